@@ -1,0 +1,76 @@
+#pragma once
+
+#include <vector>
+
+/** Estimates the pitch period of one voice, every few milliseconds.
+
+    The owner pushes every input sample through pushSample() and calls analyse() every hop.
+    A coarse difference-function search runs on a DC-blocked copy decimated to about 11 kHz;
+    up to six candidates are then refined on the full-rate input. Voicing has hysteresis,
+    octave errors and sudden jumps are guarded against, and the output is smoothed.
+
+    All periods are in full-rate samples unless marked as decimated. prepare() allocates;
+    pushSample() and analyse() never do. Members are public: the owner writes lowLatency and
+    refHoldLimit directly and reads the three outputs after each analysis.
+*/
+struct PeriodTracker
+{
+    /** Computes the configuration for a rate and pitch range, sizes the buffers, resets all state.
+        Leaves lowLatency and refHoldLimit to the caller. */
+    void prepare (double sampleRate, double minHz, double maxHz);
+
+    /** The per-sample input stage: DC blocker, decimation, ring buffer. x must be finite. */
+    void pushSample (float x);
+
+    /** One analysis. buffer is the owner's raw input ring (power-of-two length, mask = length - 1);
+        writePos is the number of samples written so far, so the newest is buffer[(writePos - 1) & mask]. */
+    void analyse (const float* buffer, long long mask, long long writePos);
+
+    // Configuration, set by prepare().
+    double sampleRate = 44100.0;
+    int decimation = 4;
+    int windowMax = 256;    ///< normal analysis window, decimated samples
+    int windowMin = 88;     ///< shortest adaptive window, decimated samples
+    int lagMin = 11;        ///< decimated
+    int lagMax = 159;       ///< decimated
+    int ringSize = 417;
+    int refineSteps = 5;
+    int energyStride = 3;
+    int inputCopySize = 1681;
+    double periodFloor = 0.0;
+    double periodCeiling = 0.0;
+    double hpCoeff = 0.0;
+    bool lowLatency = false; ///< written by the owner
+    int refHoldLimit = 1;    ///< analyses in two seconds; written by the owner
+
+    // Buffers, sized by prepare() and never reallocated afterwards.
+    std::vector<float> ring;      ///< 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
+    std::vector<float> normDiff;  ///< lagMax + 2; normalised difference per decimated lag
+    std::vector<float> inputCopy; ///< inputCopySize; newest full-rate samples, oldest first
+
+    // Input stage.
+    int ringPos = 0;
+    int decimPhase = 0;
+    double decimSum = 0.0;
+    double hpLastIn = 0.0;
+    double hpLastOut = 0.0;
+
+    // Analysis state.
+    int fullWindow = 0;
+    double acceptedPeriod = 0.0;
+    int jumpHoldCount = 0;
+    int unvoicedCount = 1000;
+    int voicedCount = 0;
+    double recentPeriods[3] = { 0.0, 0.0, 0.0 };
+    bool outputValid = false; ///< output: outputPeriod holds a confirmed period
+    double outputPeriod = 0.0; ///< output: smoothed period, full-rate samples
+    double confidence = 0.0;   ///< output: 1 - min(score, 1) of the last analysis, 0 in silence
+    bool refValid = false;
+    double refPeriod = 0.0;
+    int refAge = 0;
+
+private:
+    /** Refines one candidate on the full-rate window; period and score may alias the candidate's own. */
+    void fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
+                   double& score) const;
+};
