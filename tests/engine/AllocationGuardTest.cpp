@@ -20,7 +20,7 @@ TEST (AllocationGuard, CatchesMalloc)
 {
     AllocationGuard guard;
     void* p = std::malloc (64);
-    asm volatile ("" : : "r"(p) : "memory"); // keep the compiler from eliding the pair
+    asm volatile("" : : "r"(p) : "memory"); // keep the compiler from eliding the pair
     EXPECT_EQ (guard.count(), 1u);
     std::free (p);
 }

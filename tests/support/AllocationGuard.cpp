@@ -47,9 +47,15 @@ AllocationGuard::AllocationGuard()
     armed = true;
 }
 
-AllocationGuard::~AllocationGuard() { armed = wasArmed; }
+AllocationGuard::~AllocationGuard()
+{
+    armed = wasArmed;
+}
 
-std::size_t AllocationGuard::count() const { return allocations - startCount; }
+std::size_t AllocationGuard::count() const
+{
+    return allocations - startCount;
+}
 
 extern "C"
 {
@@ -71,11 +77,20 @@ extern "C"
         return __libc_realloc (p, size);
     }
 
-    void free (void* p) { __libc_free (p); }
+    void free (void* p)
+    {
+        __libc_free (p);
+    }
 }
 
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     noteAllocation();
@@ -86,14 +101,44 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
     noteAllocation();
     return __libc_malloc (size == 0 ? 1 : size);
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
 
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}

@@ -12,7 +12,8 @@ std::vector<float> sine (double hz, double sampleRate, int numSamples, float amp
     return out;
 }
 
-std::vector<float> harmonicTone (double hz, double sampleRate, int numSamples, int numHarmonics, float amplitude)
+std::vector<float> harmonicTone (double hz, double sampleRate, int numSamples, int numHarmonics,
+                                 float amplitude)
 {
     return glidingTone ([hz] (double) { return hz; }, sampleRate, numSamples, numHarmonics, amplitude);
 }
@@ -52,7 +53,8 @@ struct Resonator
 };
 } // namespace
 
-std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t seed, double minHz, double maxHz)
+std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t seed, double minHz,
+                              double maxHz)
 {
     const auto n = (size_t) std::max (0.0, seconds * sampleRate);
     std::vector<float> out (n);

@@ -1,0 +1,90 @@
+#include "TuneParameters.h"
+
+#include "Maqamat.h"
+#include "NoteNames.h"
+#include "TuneProcessor.h"
+
+#include <cmath>
+
+namespace TuneParameters
+{
+juce::String degreeId (int step)
+{
+    return "s" + juce::String (step);
+}
+juce::String bypassId (int step)
+{
+    return "b" + juce::String (step);
+}
+
+juce::String speedToText (float value)
+{
+    // The retune time of the processing chain is 400 d^2 + 1 ms; the text shows it less 1 ms.
+    const float d = value < 0.0f ? 1.0f : (100.0f - std::min (value, 100.0f)) / 100.0f;
+    const float ms = 400.0f * d * d + 1.0f - 1.0f;
+    return juce::String (std::lround (ms)) + " ms";
+}
+
+float textToSpeed (const juce::String& text)
+{
+    const auto digits = text.retainCharacters ("0123456789.");
+    const double ms = std::min (digits.isEmpty() ? 0.0 : digits.getDoubleValue(), 400.0);
+    return (float) (100.0 - 100.0 * std::sqrt (ms / 400.0));
+}
+} // namespace TuneParameters
+
+juce::AudioProcessorValueTreeState::ParameterLayout TuneProcessor::makeLayout()
+{
+    using namespace TuneParameters;
+    using juce::ParameterID;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    juce::StringArray maqamNames;
+    for (const auto& m : kMaqamat)
+        maqamNames.add (juce::String::fromUTF8 (m.nameAr));
+
+    juce::StringArray rootNames;
+    for (const char* name : kRootNames)
+        rootNames.add (name);
+
+    auto percent = [] { return juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f); };
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (ParameterID{maqam, versionHint}, "Maqam",
+                                                              maqamNames, defaultMaqamIndex()));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (ParameterID{root, versionHint}, "Root Note",
+                                                              rootNames, 4));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{amount, versionHint}, "Correction",
+                                                             percent(), 100.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        ParameterID{speed, versionHint}, "Retune Speed", juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f),
+        90.0f,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float v, int) { return speedToText (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return textToSpeed (t); })));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{mix, versionHint}, "Mix", percent(),
+                                                             100.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        ParameterID{tuning, versionHint}, "Tuning", juce::NormalisableRange<float> (415.0f, 466.0f, 0.1f),
+        440.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{rootHalfFlat, versionHint},
+                                                            "Root Half-flat", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{lowLatency, versionHint},
+                                                            "Low Latency", false));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{vibrato, versionHint}, "Vibrato",
+                                                             percent(), 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        ParameterID{formant, versionHint}, "Formant Shift",
+        juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f), 0.0f));
+
+    // A new instance starts with the steps of the default maqam switched on.
+    const auto defaultSteps = stepPattern (kMaqamat[(size_t) defaultMaqamIndex()]);
+    for (int k = 0; k < kNumSteps; ++k)
+        layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{degreeId (k), versionHint},
+                                                                "Deg " + juce::String (50 * k),
+                                                                defaultSteps[(size_t) k]));
+    for (int k = 0; k < kNumSteps; ++k)
+        layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{bypassId (k), versionHint},
+                                                                "Bypass " + juce::String (50 * k), false));
+    return layout;
+}

@@ -1,0 +1,52 @@
+#include "TuneProcessor.h"
+
+#include "TuneParameters.h"
+
+#include <cmath>
+
+TuneProcessor::TuneProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "PARAMS", makeLayout())
+{
+    using namespace TuneParameters;
+    amountParam = apvts.getRawParameterValue (amount);
+    speedParam = apvts.getRawParameterValue (speed);
+    mixParam = apvts.getRawParameterValue (mix);
+    maqamParam = apvts.getRawParameterValue (maqam);
+    rootParam = apvts.getRawParameterValue (root);
+    tuningParam = apvts.getRawParameterValue (tuning);
+    vibratoParam = apvts.getRawParameterValue (vibrato);
+    formantParam = apvts.getRawParameterValue (formant);
+    rootHalfFlatParam = apvts.getRawParameterValue (rootHalfFlat);
+    lowLatencyParam = apvts.getRawParameterValue (lowLatency);
+    for (int k = 0; k < 24; ++k)
+    {
+        degreeParams[k] = apvts.getRawParameterValue (degreeId (k));
+        bypassParams[k] = apvts.getRawParameterValue (bypassId (k));
+    }
+}
+
+TuneProcessor::~TuneProcessor() = default;
+
+void TuneProcessor::prepareToPlay (double, int) {}
+
+void TuneProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // Pass-through until the pitch engine is wired in.
+}
+
+bool TuneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    auto usable = [] (const juce::AudioChannelSet& set)
+    { return !set.isDisabled() && set.size() >= 1 && set.size() <= 2; };
+    return usable (layouts.getMainInputChannelSet()) && usable (layouts.getMainOutputChannelSet());
+}
+
+double TuneProcessor::currentTonicHz() const
+{
+    const int root = (int) rootParam->load();
+    const double tuning = tuningParam->load();
+    return tuning * std::pow (2.0, (root - 9) / 12.0);
+}

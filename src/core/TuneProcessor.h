@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+/** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
+class TuneProcessor : public juce::AudioProcessor
+{
+public:
+    TuneProcessor();
+    ~TuneProcessor() override;
+
+    /** The parameter tree's layout: 58 parameters, in the order hosts see them. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
+
+    /** Names the page-table file of hosts that ask for one; the app itself never reads it. */
+    juce::String getPageFileName() const { return "Mirvane.PageTables.xml"; }
+
+    const juce::String getName() const override { return "Mirvane"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Frequency of the root note in the octave C4..B4 of the current tuning. */
+    double currentTonicHz() const;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published once per block by the audio thread for the editor.
+    std::atomic<bool> readoutVoiced{false};
+    std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
+    std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
+
+private:
+    // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
+    std::atomic<float>* amountParam = nullptr;
+    std::atomic<float>* speedParam = nullptr;
+    std::atomic<float>* mixParam = nullptr;
+    std::atomic<float>* maqamParam = nullptr;
+    std::atomic<float>* rootParam = nullptr;
+    std::atomic<float>* tuningParam = nullptr;
+    std::atomic<float>* vibratoParam = nullptr;
+    std::atomic<float>* formantParam = nullptr;
+    std::atomic<float>* rootHalfFlatParam = nullptr;
+    std::atomic<float>* lowLatencyParam = nullptr;
+    std::atomic<float>* degreeParams[24]{};
+    std::atomic<float>* bypassParams[24]{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneProcessor)
+};
