@@ -1,1 +1,452 @@
 #include "PeriodTracker.h"
+
+#include "PeriodTrackerSums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Voicing hysteresis: lenient while voiced or just after, strict after a longer silence.
+constexpr int hysteresisAnalyses = 3;
+constexpr double dipLimitLenient = 0.5, dipLimitStrict = 0.35;
+constexpr double scoreLimitLenient = 0.4, scoreLimitStrict = 0.3;
+constexpr double highPitchHz = 450.0, scoreLimitHighPitch = 0.18;
+constexpr double farFromReferenceOctaves = 1.2, scoreLimitFarFromReference = 0.15;
+constexpr double referenceScoreLimit = 0.12, referenceWeight = 0.15;
+
+constexpr double continuityRange = 0.12; // relative distance from acceptedPeriod
+constexpr int maxHeldJumps = 7;
+constexpr double jumpOctaves = 0.085;
+constexpr int unvoicedAnalysesKept = 5;
+constexpr int unvoicedCountLimit = 100000;
+
+// nearest integer, halves away from zero
+int roundToInt (double v)
+{
+    return (int) std::lround (v);
+}
+
+double median3 (double a, double b, double c)
+{
+    return std::max (std::min (a, b), std::min (std::max (a, b), c));
+}
+} // namespace
+
+void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
+{
+    sampleRate = newSampleRate;
+
+    decimation = roundToInt (sampleRate / 11025.0);
+    if (decimation < 2)
+        decimation = 1;
+    const double fs = sampleRate / decimation;
+
+    windowMax = std::max (64, roundToInt (0.0232 * fs));
+    windowMin = std::max (32, roundToInt (0.008 * fs));
+    lagMin = (int) std::floor (fs / maxHz);
+    if (lagMin < 4)
+        lagMin = 3;
+    lagMax = (int) std::ceil (fs / minHz) + 1;
+    ringSize = windowMax + lagMax + 2;
+    refineSteps = decimation + 1;
+    energyStride = (3 * decimation) / 4;
+    if (energyStride < 2)
+        energyStride = 1;
+    inputCopySize = decimation * (windowMax + lagMax + 3) + 9;
+    periodFloor = 0.95 * sampleRate / maxHz;
+    periodCeiling = 1.05 * sampleRate / minHz;
+    hpCoeff = 1.0 - 80.0 * pi / sampleRate;
+
+    ring.assign ((size_t) (2 * ringSize), 0.0f);
+    normDiff.assign ((size_t) (lagMax + 2), 1.0f);
+    inputCopy.assign ((size_t) inputCopySize, 0.0f);
+
+    ringPos = 0;
+    decimPhase = 0;
+    decimSum = 0.0;
+    hpLastIn = 0.0;
+    hpLastOut = 0.0;
+
+    fullWindow = decimation * windowMax;
+    acceptedPeriod = 0.0;
+    jumpHoldCount = 0;
+    unvoicedCount = 1000;
+    voicedCount = 0;
+    recentPeriods[0] = recentPeriods[1] = recentPeriods[2] = 0.0;
+    outputValid = false;
+    outputPeriod = 0.0;
+    confidence = 0.0;
+    refValid = false;
+    refPeriod = 0.0;
+    refAge = 0;
+}
+
+void PeriodTracker::pushSample (float x)
+{
+    // One-pole DC blocker; the tiny constant keeps the recursion out of subnormal numbers.
+    const double in = x;
+    const double y = hpCoeff * hpLastOut + (in - hpLastIn) + 1e-25;
+    hpLastIn = in;
+    hpLastOut = y;
+
+    // Decimate by averaging; every value goes into the ring twice so the newest ringSize are contiguous.
+    decimSum += y;
+    if (++decimPhase >= decimation)
+    {
+        const float v = (float) (decimSum / decimation);
+        decimSum = 0.0;
+        decimPhase = 0;
+        float* r = ring.data();
+        r[ringPos] = v;
+        r[ringPos + ringSize] = v;
+        if (++ringPos == ringSize)
+            ringPos = 0;
+    }
+}
+
+void PeriodTracker::analyse (const float* buffer, long long mask, long long writePos)
+{
+    const PeriodTrackerSums::ScopedFlushDenormals flushDenormals;
+
+    if (refValid)
+    {
+        if (refAge >= refHoldLimit)
+            refValid = false;
+        ++refAge;
+    }
+
+    // Low latency: about two and a half periods of the voice are enough.
+    int win = windowMax;
+    if (lowLatency && acceptedPeriod > 0.0)
+        win = std::min (std::max (roundToInt (2.5 * acceptedPeriod / decimation), windowMin), windowMax);
+    fullWindow = decimation * win;
+
+    // x[0 .. win - 1]: the newest decimated samples; x[-lagMax] is still inside the ring.
+    const float* x = ring.data() + ringPos + ringSize - win;
+
+    double e0 = 0.0;
+    for (int m = 0; m < win; ++m)
+        e0 += (double) x[m] * (double) x[m];
+    if (e0 < 4e-8 * win)
+    {
+        finishUnvoiced (0.0);
+        return;
+    }
+
+    computeNormDiff (x, win, e0);
+
+    // The deepest dip over the lag range decides whether there is a period at all.
+    int dipLag = -1;
+    float dipDepth = 0.0f;
+    for (int tau = lagMin; tau < lagMax; ++tau)
+    {
+        float depth;
+        if (localMinimum (tau, depth) && (dipLag < 0 || depth < dipDepth))
+        {
+            dipLag = tau;
+            dipDepth = depth;
+        }
+    }
+    if (dipLag < 0)
+    {
+        finishUnvoiced (0.0);
+        return;
+    }
+
+    const bool lenient = unvoicedCount < hysteresisAnalyses;
+    if (dipDepth > (lenient ? dipLimitLenient : dipLimitStrict))
+    {
+        finishUnvoiced (1.0 - std::min ((double) dipDepth, 1.0));
+        return;
+    }
+
+    // Candidates: the first five minima nearly as deep as the dip, shortest lag first, plus the dip.
+    Candidate candidates[maxCandidates];
+    int numCandidates = 0;
+    bool dipListed = false;
+    const double depthLimit = 1.3 * dipDepth + 0.1;
+    for (int tau = lagMin; tau < lagMax && numCandidates < maxCandidates - 1; ++tau)
+    {
+        float depth;
+        if (localMinimum (tau, depth) && depth <= depthLimit)
+        {
+            candidates[numCandidates++].period = interpolatedPeriod (tau);
+            dipListed = dipListed || tau == dipLag;
+        }
+    }
+    if (!dipListed)
+        candidates[numCandidates++].period = interpolatedPeriod (dipLag);
+
+    // Full-rate window X: the last fullWindow samples of inputCopy, with history before it.
+    {
+        const long long first = (writePos - inputCopySize) & mask;
+        const long long ringLength = mask + 1;
+        const long long run = std::min ((long long) inputCopySize, ringLength - first);
+        std::memcpy (inputCopy.data(), buffer + first, (size_t) run * sizeof (float));
+        if (run < inputCopySize)
+            std::memcpy (inputCopy.data() + run, buffer, (size_t) (inputCopySize - run) * sizeof (float));
+    }
+    const float* window = inputCopy.data() + inputCopySize - fullWindow;
+    double windowEnergy, unused;
+    PeriodTrackerSums::stridedLagSums (window, fullWindow, energyStride, 0, unused, windowEnergy);
+
+    int best = 0;
+    for (int k = 0; k < numCandidates; ++k)
+    {
+        Candidate& c = candidates[k];
+        fineEval (window, windowEnergy, c.period, c.period, c.score);
+        if (c.score < candidates[best].score)
+            best = k;
+    }
+    const double bestScore = candidates[best].score;
+
+    // A candidate counts as acceptable when it scores nearly as well as the best; octave relatives of
+    // the best get a wider margin.
+    bool acceptable[maxCandidates];
+    for (int k = 0; k < numCandidates; ++k)
+    {
+        const double octaves = std::log2 (candidates[best].period / candidates[k].period);
+        const double frac = std::abs (octaves - std::round (octaves));
+        const double tolerance = frac < 0.08 ? 0.25 * bestScore + 0.04 : 0.05 * bestScore + 0.004;
+        acceptable[k] = k == best || candidates[k].score <= bestScore + tolerance;
+    }
+
+    // Octave guard: prefer the shortest acceptable period, i.e. the highest plausible pitch.
+    int chosen = best;
+    for (int k = 0; k < best; ++k)
+    {
+        if (acceptable[k])
+        {
+            chosen = k;
+            break;
+        }
+    }
+
+    // Continuity: stay with an acceptable candidate near the accepted period, for at most seven analyses.
+    int near = -1;
+    if (acceptedPeriod > 0.0)
+    {
+        double nearDistance = 0.0;
+        for (int k = 0; k < numCandidates; ++k)
+        {
+            const double distance = std::abs (candidates[k].period - acceptedPeriod);
+            if (acceptable[k] && distance <= continuityRange * acceptedPeriod &&
+                (near < 0 || distance < nearDistance))
+            {
+                near = k;
+                nearDistance = distance;
+            }
+        }
+    }
+    if (near >= 0 && near != chosen)
+    {
+        if (jumpHoldCount < maxHeldJumps)
+        {
+            ++jumpHoldCount;
+            chosen = near;
+        }
+        else
+        {
+            jumpHoldCount = 0;
+        }
+    }
+    else
+    {
+        jumpHoldCount = 0;
+    }
+
+    const double period = std::min (std::max (candidates[chosen].period, periodFloor), periodCeiling);
+    const double score = candidates[chosen].score;
+
+    double scoreLimit = lenient ? scoreLimitLenient : scoreLimitStrict;
+    if (period < sampleRate / highPitchHz)
+        scoreLimit = scoreLimitHighPitch;
+    if (refValid && std::abs (std::log2 (period / refPeriod)) > farFromReferenceOctaves)
+        scoreLimit = scoreLimitFarFromReference;
+
+    if (score > scoreLimit)
+    {
+        finishUnvoiced (1.0 - std::min (score, 1.0));
+        return;
+    }
+    finishVoiced (period, score);
+}
+
+void PeriodTracker::computeNormDiff (const float* x, int win, double e0)
+{
+    float* nd = normDiff.data();
+
+    // Cross products go into normDiff first; each entry is replaced by its normalised difference below.
+    PeriodTrackerSums::laggedCrossProducts (x, win, lagMax, nd + 1);
+
+    double lagEnergy = e0; // energy of x[-tau .. win - 1 - tau]
+    double runningSum = 0.0;
+    for (int tau = 1; tau <= lagMax; ++tau)
+    {
+        const double enter = x[-tau];
+        const double leave = x[win - tau];
+        lagEnergy = lagEnergy + enter * enter - leave * leave;
+        const double difference = std::max (0.0, e0 + lagEnergy - 2.0 * (double) nd[tau]);
+        runningSum += difference;
+        nd[tau] = runningSum > 1e-30 ? (float) (difference * tau / runningSum) : 1.0f;
+    }
+}
+
+bool PeriodTracker::localMinimum (int tau, float& depth) const
+{
+    const float* nd = normDiff.data();
+    const float a = nd[tau - 1], b = nd[tau], c = nd[tau + 1];
+    if (!(a > b && c >= b))
+        return false;
+
+    const float curvature = a + c - 2.0f * b;
+    const float slope = a - c;
+    const float v = curvature > 1e-9 ? b - slope * slope / (8.0f * curvature) : b;
+    depth = std::max (v, 0.0f);
+    return true;
+}
+
+double PeriodTracker::interpolatedPeriod (int tau) const
+{
+    const float* nd = normDiff.data();
+    const double a = nd[tau - 1], b = nd[tau], c = nd[tau + 1];
+    const double curvature = a + c - 2.0 * b;
+    double offset = 0.0;
+    if (curvature > 1e-12)
+        offset = std::min (std::max ((a - c) / (2.0 * curvature), -0.5), 0.5);
+    return (tau + offset) * decimation;
+}
+
+double PeriodTracker::lagMismatch (const float* window, double windowEnergy, int lag) const
+{
+    double cross, lagEnergy;
+    PeriodTrackerSums::stridedLagSums (window, fullWindow, energyStride, lag, cross, lagEnergy);
+    const double total = windowEnergy + lagEnergy;
+    return std::max (0.0, total - 2.0 * cross) / (total + 1e-20);
+}
+
+void PeriodTracker::fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
+                              double& score) const
+{
+    const int maxLag = (lagMax + 1) * decimation;
+    int lag = roundToInt (startPeriod);
+    if (lag < 4)
+        lag = 3;
+    lag = std::min (lag, maxLag);
+
+    // f, h, l: the measure one below, at and one above lag. Walk downhill for a few steps.
+    double f = lagMismatch (window, windowEnergy, lag - 1);
+    double h = lagMismatch (window, windowEnergy, lag);
+    double l = lagMismatch (window, windowEnergy, lag + 1);
+    for (int step = 0; step < refineSteps; ++step)
+    {
+        if (h > f && l >= f && lag >= 4)
+        {
+            --lag;
+            l = h;
+            h = f;
+            f = lagMismatch (window, windowEnergy, lag - 1);
+        }
+        else if (h > l && lag < maxLag)
+        {
+            ++lag;
+            f = h;
+            h = l;
+            l = lagMismatch (window, windowEnergy, lag + 1);
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    // Parabola through the three points, when they bracket a minimum.
+    const double curvature = f + l - 2.0 * h;
+    if (curvature > 1e-18 && h <= f && h <= l)
+    {
+        period = lag + std::min (std::max ((f - l) / (2.0 * curvature), -0.5), 0.5);
+        score = std::max (0.0, h - (f - l) * (f - l) / (8.0 * curvature));
+    }
+    else
+    {
+        period = lag;
+        score = h;
+    }
+}
+
+void PeriodTracker::finishUnvoiced (double newConfidence)
+{
+    confidence = newConfidence;
+    outputValid = false;
+
+    if (unvoicedCount >= unvoicedCountLimit)
+    {
+        voicedCount = 0;
+        acceptedPeriod = 0.0;
+        jumpHoldCount = 0;
+        return;
+    }
+
+    // One unvoiced analysis keeps voicedCount; the accepted period outlives five of them.
+    if (unvoicedCount++ > 0)
+        voicedCount = 0;
+    if (unvoicedCount > unvoicedAnalysesKept)
+    {
+        acceptedPeriod = 0.0;
+        jumpHoldCount = 0;
+    }
+}
+
+void PeriodTracker::finishVoiced (double period, double score)
+{
+    if (score < referenceScoreLimit)
+    {
+        refPeriod = refValid ? refPeriod * std::pow (period / refPeriod, referenceWeight) : period;
+        refValid = true;
+        refAge = 0;
+    }
+
+    acceptedPeriod = period;
+    confidence = 1.0 - std::min (score, 1.0);
+    unvoicedCount = 0;
+
+    if (voicedCount == 0)
+    {
+        recentPeriods[0] = recentPeriods[1] = recentPeriods[2] = period;
+        voicedCount = 1;
+        outputValid = false;
+        return;
+    }
+
+    const double previous = recentPeriods[2];
+    recentPeriods[0] = recentPeriods[1];
+    recentPeriods[1] = previous;
+    recentPeriods[2] = period;
+    if (voicedCount < 3)
+        ++voicedCount;
+    const double jump = std::abs (std::log2 (period / previous));
+
+    // A second analysis far from the first proves nothing yet: wait for the third.
+    if (voicedCount == 2 && jump > jumpOctaves)
+    {
+        outputValid = false;
+        return;
+    }
+
+    if (!lowLatency)
+    {
+        outputPeriod =
+            voicedCount == 2 ? period : median3 (recentPeriods[0], recentPeriods[1], recentPeriods[2]);
+    }
+    else if (!outputValid || jump <= jumpOctaves ||
+             std::abs (std::log2 (period / outputPeriod)) <= jumpOctaves)
+    {
+        // Low latency has no median; a single outlying analysis is held back instead.
+        outputPeriod = period;
+    }
+    outputValid = true;
+}

@@ -29,10 +29,10 @@ struct PeriodTracker
     // Configuration, set by prepare().
     double sampleRate = 44100.0;
     int decimation = 4;
-    int windowMax = 256;    ///< normal analysis window, decimated samples
-    int windowMin = 88;     ///< shortest adaptive window, decimated samples
-    int lagMin = 11;        ///< decimated
-    int lagMax = 159;       ///< decimated
+    int windowMax = 256; ///< normal analysis window, decimated samples
+    int windowMin = 88;  ///< shortest adaptive window, decimated samples
+    int lagMin = 11;     ///< decimated
+    int lagMax = 159;    ///< decimated
     int ringSize = 417;
     int refineSteps = 5;
     int energyStride = 3;
@@ -44,7 +44,8 @@ struct PeriodTracker
     int refHoldLimit = 1;    ///< analyses in two seconds; written by the owner
 
     // Buffers, sized by prepare() and never reallocated afterwards.
-    std::vector<float> ring;      ///< 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
+    std::vector<float>
+        ring; ///< 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
     std::vector<float> normDiff;  ///< lagMax + 2; normalised difference per decimated lag
     std::vector<float> inputCopy; ///< inputCopySize; newest full-rate samples, oldest first
 
@@ -61,8 +62,8 @@ struct PeriodTracker
     int jumpHoldCount = 0;
     int unvoicedCount = 1000;
     int voicedCount = 0;
-    double recentPeriods[3] = { 0.0, 0.0, 0.0 };
-    bool outputValid = false; ///< output: outputPeriod holds a confirmed period
+    double recentPeriods[3] = {0.0, 0.0, 0.0};
+    bool outputValid = false;  ///< output: outputPeriod holds a confirmed period
     double outputPeriod = 0.0; ///< output: smoothed period, full-rate samples
     double confidence = 0.0;   ///< output: 1 - min(score, 1) of the last analysis, 0 in silence
     bool refValid = false;
@@ -70,7 +71,32 @@ struct PeriodTracker
     int refAge = 0;
 
 private:
+    /** A period (full-rate samples) with its score (0 = exact repetition); an analysis holds at most six. */
+    struct Candidate
+    {
+        double period = 0.0;
+        double score = 1.0;
+    };
+    static constexpr int maxCandidates = 6;
+
     /** Refines one candidate on the full-rate window; period and score may alias the candidate's own. */
     void fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
                    double& score) const;
+
+    /** Normalised squared difference between the full-rate window and itself lag samples earlier:
+        0 for an exact repetition, near 1 for unrelated segments. */
+    double lagMismatch (const float* window, double windowEnergy, int lag) const;
+
+    /** Fills normDiff[1 .. lagMax] from the newest win decimated samples x[0 .. win - 1] of energy e0. */
+    void computeNormDiff (const float* x, int win, double e0);
+
+    /** If decimated lag tau is a local minimum of normDiff, stores its interpolated depth and returns true.
+     */
+    bool localMinimum (int tau, float& depth) const;
+
+    /** Lag of the decimated minimum at tau, interpolated and converted to full-rate samples. */
+    double interpolatedPeriod (int tau) const;
+
+    void finishUnvoiced (double newConfidence);
+    void finishVoiced (double period, double score);
 };

@@ -1,0 +1,184 @@
+#include "PeriodTrackerSums.h"
+#include "PeriodTracker.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The tracker's inner loops may be vectorised, but must give exactly what these plain loops give.
+namespace
+{
+/** One running single-precision sum per lag, in sample order. */
+void plainCrossProducts (const float* x, int length, int lagCount, float* out)
+{
+    for (int tau = 1; tau <= lagCount; ++tau)
+    {
+        float sum = 0.0f;
+        for (int m = 0; m < length; ++m)
+            sum += x[m] * x[m - tau];
+        out[tau - 1] = sum;
+    }
+}
+
+/** Four partial double sums by position (k mod 4), added as (p0 + p2) + (p1 + p3). */
+void plainStridedSums (const float* x, int length, int stride, int lag, double& cross, double& lagEnergy)
+{
+    double c[4] = {}, e[4] = {};
+    for (int k = 0; k * stride < length; ++k)
+    {
+        const double now = x[k * stride], then = x[k * stride - lag];
+        c[k % 4] += now * then;
+        e[k % 4] += then * then;
+    }
+    cross = (c[0] + c[2]) + (c[1] + c[3]);
+    lagEnergy = (e[0] + e[2]) + (e[1] + e[3]);
+}
+
+/** The normalised difference function of the newest win decimated samples, written out plainly. */
+std::vector<float> plainNormDiff (const PeriodTracker& t, int win)
+{
+    const float* x = t.ring.data() + t.ringPos + t.ringSize - win;
+    std::vector<float> cross ((size_t) t.lagMax);
+    plainCrossProducts (x, win, t.lagMax, cross.data());
+
+    double e0 = 0.0;
+    for (int m = 0; m < win; ++m)
+        e0 += (double) x[m] * (double) x[m];
+
+    std::vector<float> nd ((size_t) t.lagMax + 2, 1.0f);
+    double lagEnergy = e0, runningSum = 0.0;
+    for (int tau = 1; tau <= t.lagMax; ++tau)
+    {
+        lagEnergy = lagEnergy + (double) x[-tau] * x[-tau] - (double) x[win - tau] * x[win - tau];
+        const double d = std::max (0.0, e0 + lagEnergy - 2.0 * cross[(size_t) tau - 1]);
+        runningSum += d;
+        nd[(size_t) tau] = runningSum > 1e-30 ? (float) (d * tau / runningSum) : 1.0f;
+    }
+    return nd;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+/** Signals of different character: noise, a sung phrase, a low sine, a bright tone, tiny values. */
+std::vector<std::vector<float>> variedSignals (int n, double rate)
+{
+    auto tiny = TestSignals::noise (n, 1e-3f, 8);
+    auto loud = TestSignals::noise (n, 1.0f, 9);
+    for (size_t i = 0; i < (size_t) n / 2; ++i)
+        loud[i] *= 1e-4f; // a quiet half next to a loud one
+    return {TestSignals::noise (n, 0.7f, 4),
+            TestSignals::sungVoice (rate, n / rate, 5),
+            TestSignals::sine (73.0, rate, n),
+            TestSignals::harmonicTone (611.0, rate, n),
+            tiny,
+            loud};
+}
+} // namespace
+
+TEST (PeriodTrackerSums, CrossProductsMatchThePlainLoopBitForBit)
+{
+    const int lengths[] = {32, 64, 85, 88, 138, 186, 247, 256, 278};
+    const int lagCounts[] = {1, 3, 4, 5, 31, 116, 154, 159, 173};
+    const int margin = 200;
+    for (const auto& signal : variedSignals (margin + 300, 44100.0))
+    {
+        const float* x = signal.data() + margin;
+        for (int length : lengths)
+        {
+            for (int lagCount : lagCounts)
+            {
+                std::vector<float> fast ((size_t) lagCount), plain ((size_t) lagCount);
+                PeriodTrackerSums::laggedCrossProducts (x, length, lagCount, fast.data());
+                plainCrossProducts (x, length, lagCount, plain.data());
+                for (int k = 0; k < lagCount; ++k)
+                    ASSERT_TRUE (sameBits (fast[(size_t) k], plain[(size_t) k]))
+                        << "length " << length << ", lag " << k + 1 << ": " << fast[(size_t) k] << " vs "
+                        << plain[(size_t) k];
+            }
+        }
+    }
+}
+
+TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
+{
+    const int margin = 1500;
+    for (const auto& signal : variedSignals (margin + 2500, 48000.0))
+    {
+        const float* x = signal.data() + margin;
+        for (int stride : {1, 2, 3, 6})
+        {
+            for (int length : {88, 352, 552, 1024, 1112, 2223})
+            {
+                for (int lag : {0, 2, 3, 4, 7, 45, 441, 640, 1395})
+                {
+                    double fastCross, fastEnergy, plainCross, plainEnergy;
+                    PeriodTrackerSums::stridedLagSums (x, length, stride, lag, fastCross, fastEnergy);
+                    plainStridedSums (x, length, stride, lag, plainCross, plainEnergy);
+                    ASSERT_TRUE (sameBits (fastCross, plainCross) && sameBits (fastEnergy, plainEnergy))
+                        << "stride " << stride << ", length " << length << ", lag " << lag << ": "
+                        << fastCross << " / " << fastEnergy << " vs " << plainCross << " / " << plainEnergy;
+                }
+            }
+        }
+    }
+}
+
+// The whole difference function inside a running tracker, against the plain version, at several rates,
+// in both modes (so at the adaptive window lengths too).
+TEST (PeriodTrackerSums, TrackerDifferenceFunctionMatchesThePlainVersion)
+{
+    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0})
+    {
+        for (bool lowLatency : {false, true})
+        {
+            const int n = (int) (0.6 * rate);
+            for (const auto& signal : variedSignals (n, rate))
+            {
+                PeriodTracker t;
+                t.prepare (rate, 70.0, 1000.0);
+                t.lowLatency = lowLatency;
+                t.refHoldLimit = 666;
+                const int hop = std::max (16, (int) std::lround (0.003 * rate));
+                std::vector<float> history (65536, 0.0f);
+                long long written = 0;
+                int compared = 0;
+                for (float x : signal)
+                {
+                    history[(size_t) (written & 0xffff)] = x;
+                    ++written;
+                    t.pushSample (x);
+                    if (written % hop != 0)
+                        continue;
+                    t.analyse (history.data(), 0xffff, written);
+
+                    const int win = t.fullWindow / t.decimation;
+                    const float* newest = t.ring.data() + t.ringPos + t.ringSize - win;
+                    double e0 = 0.0;
+                    for (int m = 0; m < win; ++m)
+                        e0 += (double) newest[m] * newest[m];
+                    if (e0 < 4e-8 * win)
+                        continue; // gated: the difference function was not computed
+                    const auto expected = plainNormDiff (t, win);
+                    for (size_t k = 0; k < expected.size(); ++k)
+                        ASSERT_TRUE (sameBits (t.normDiff[k], expected[k]))
+                            << rate << " Hz, window " << win << ", lag " << k << ": " << t.normDiff[k]
+                            << " vs " << expected[k];
+                    ++compared;
+                }
+                EXPECT_GT (compared, 40) << rate << " Hz";
+            }
+        }
+    }
+}
