@@ -1,0 +1,368 @@
+#include "PsolaShifter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MIRVANE_SSE2 1
+#endif
+
+namespace
+{
+constexpr std::int64_t kMask = 0xFFFF;
+constexpr int kHistorySize = 65536;
+constexpr double kPi = 3.14159265358979323846;
+
+// Flushes subnormal floats to zero while alive, so quiet tails cannot stall the dot products
+// when the owner has not done so already.
+class ScopedFlushDenormals
+{
+public:
+#if MIRVANE_SSE2
+    ScopedFlushDenormals()
+        : saved (_mm_getcsr())
+    {
+        _mm_setcsr (saved | 0x8040u);
+    } // FTZ | DAZ
+    ~ScopedFlushDenormals()
+    {
+        _mm_setcsr (saved);
+    }
+
+private:
+    unsigned int saved;
+#elif defined(__aarch64__)
+    ScopedFlushDenormals()
+    {
+        asm volatile("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
+    }
+    ~ScopedFlushDenormals()
+    {
+        asm volatile("msr fpcr, %0" : : "r"(saved));
+    }
+
+private:
+    unsigned long long saved;
+#endif
+};
+
+// Modified Bessel function of the first kind, order zero: its power series, terms k = 0..39.
+double besselI0 (double y)
+{
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k < 40; ++k)
+    {
+        const double q = y / (2.0 * k);
+        term *= q * q;
+        sum += term;
+    }
+    return sum;
+}
+} // namespace
+
+PsolaShifter::SincTable::SincTable()
+    : taps ((size_t) (numRows * numTaps))
+{
+    for (int r = 0; r < numRows; ++r)
+    {
+        const double f = r / 256.0;
+        double w[numTaps];
+        double sum = 0.0;
+        for (int j = 0; j < numTaps; ++j)
+        {
+            const double x = (j - 7) - f;
+            const double s = std::abs (x) < 1e-9 ? 1.0 : std::sin (kPi * x) / (kPi * x);
+            const double u = x * 0.125;
+            // Kaiser window, beta 6, over 16 samples; 67.23... is I0(6).
+            const double win =
+                std::abs (u) >= 1.0 ? 0.0 : besselI0 (6.0 * std::sqrt (1.0 - u * u)) / 67.23440697647796;
+            w[j] = s * win;
+            sum += w[j];
+        }
+        for (int j = 0; j < numTaps; ++j)
+            taps[(size_t) (numTaps * r + j)] = (float) (w[j] / sum);
+    }
+}
+
+const PsolaShifter::SincTable& PsolaShifter::sincTable()
+{
+    static const SincTable table;
+    return table;
+}
+
+void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
+{
+    sampleRate = newSampleRate;
+    tracker.prepare (sampleRate, 70.0, 1000.0);
+
+    minPeriod = sampleRate / 1100.0;
+    maxPeriod = sampleRate / 65.0;
+
+    latencyNormal = (std::int32_t) (sampleRate / 85.0 * 1.4) + 96;
+    latencyLow = (std::int32_t) (sampleRate / 130.0) + 64;
+    latency = lowLatency ? latencyLow : latencyNormal;
+
+    searchStep = std::max (1, (int) std::lround (sampleRate / 44100.0));
+
+    hop = std::max (16, (int) std::lround (0.003 * sampleRate));
+    tracker.refHoldLimit = std::max (1, (int) (2.0 * sampleRate / hop));
+    tracker.lowLatency = lowLatency;
+
+    spliceRetry = hop;
+    spliceCooldown = 0;
+    releaseSamples = (std::int32_t) (sampleRate * 0.025);
+    forgetSamples = (std::int32_t) (sampleRate * 0.12);
+
+    history.assign ((size_t) kHistorySize, 0.0f);
+    sinc = sincTable().taps.data();
+
+    written = 0;
+    readPos = 0.0;
+    hopCountdown = hop;
+    started = false;
+    fadePos = 0.0;
+    fadeLeft = 0;
+    fadeLength = 1;
+    fadeCorrelation = 1.0;
+    ratio = 1.0;
+    targetRatio = 1.0;
+    period = sampleRate / 200.0;
+    detectedHz = 0.0;
+    confidence = 0.0;
+    voiced = false;
+    unvoicedSamples = 268435456;
+    vibratoPhase = 0.0;
+    lastDegree = -1;
+}
+
+namespace
+{
+// The interpolated history value at a position already clamped to [8, written - 9]. Both dot
+// products run in tap order from 0, in single precision, so a contiguous run and a wrapped one
+// give the same result.
+float readAt (const float* hist, const float* sinc, double p)
+{
+    const auto i = (std::int64_t) p;
+    const double g = (p - (double) i) * 256.0;
+    const int row = (int) g;
+    const double t = g - row;
+
+    const float* ta = sinc + PsolaShifter::SincTable::numTaps * row;
+    const float* tb = ta + PsolaShifter::SincTable::numTaps;
+    const std::int64_t first = i - 7;
+
+    float a = 0.0f, b = 0.0f;
+    if ((first & kMask) <= kHistorySize - 16)
+    {
+        const float* h = hist + (first & kMask);
+        for (int j = 0; j < 16; ++j)
+        {
+            a += h[j] * ta[j];
+            b += h[j] * tb[j];
+        }
+    }
+    else
+    {
+        for (int j = 0; j < 16; ++j)
+        {
+            const float h = hist[(first + j) & kMask];
+            a += h * ta[j];
+            b += h * tb[j];
+        }
+    }
+    return (b - a) * (float) t + a;
+}
+
+// Four reads at once, one per SIMD lane. Each lane performs exactly readAt's operations in the
+// same order (products rounded to float, then summed tap by tap), so the results are identical;
+// the four independent sums just hide each other's add latency.
+void readFour (const float* hist, const float* sinc, const double* pos, float* out)
+{
+#if MIRVANE_SSE2
+    alignas (16) float wrapped[4][16];
+    alignas (16) float frac[4];
+    const float* h[4];
+    const float* ta[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto i = (std::int64_t) pos[k];
+        const double g = (pos[k] - (double) i) * 256.0;
+        const int row = (int) g;
+        frac[k] = (float) (g - row);
+        ta[k] = sinc + 16 * row;
+        const std::int64_t first = i - 7;
+        if ((first & kMask) <= kHistorySize - 16)
+            h[k] = hist + (first & kMask);
+        else
+        {
+            for (int j = 0; j < 16; ++j)
+                wrapped[k][j] = hist[(first + j) & kMask];
+            h[k] = wrapped[k];
+        }
+    }
+
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    for (int q = 0; q < 16; q += 4)
+    {
+        const __m128 h0 = _mm_loadu_ps (h[0] + q), h1 = _mm_loadu_ps (h[1] + q);
+        const __m128 h2 = _mm_loadu_ps (h[2] + q), h3 = _mm_loadu_ps (h[3] + q);
+        // Products per read (lanes = taps), then transposed so that lanes = reads.
+        __m128 a0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[0] + q)), a1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[1] + q));
+        __m128 a2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[2] + q)), a3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[3] + q));
+        __m128 b0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[0] + 16 + q));
+        __m128 b1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[1] + 16 + q));
+        __m128 b2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[2] + 16 + q));
+        __m128 b3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[3] + 16 + q));
+        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+        _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+        a = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (a, a0), a1), a2), a3);
+        b = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (b, b0), b1), b2), b3);
+    }
+    _mm_storeu_ps (out, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, a), _mm_load_ps (frac)), a));
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = readAt (hist, sinc, pos[k]);
+#endif
+}
+} // namespace
+
+float PsolaShifter::readInterp (double position) const
+{
+    const double p = std::max (8.0, std::min (position, (double) (written - 9)));
+    return readAt (history.data(), sinc, p);
+}
+
+void PsolaShifter::process (float* samples, int count)
+{
+    if (count <= 0)
+        return;
+
+    ScopedFlushDenormals noDenormals;
+
+    const double voicedA = std::exp (-1.0 / std::max (1.0, retuneMs * 0.001 * sampleRate));
+    const double coeffVoiced = std::clamp (1.0 - voicedA, 2e-5, 1.0);
+    const double releaseSeconds = retuneMs < 10.0f ? 0.01 : std::min (60.0, (double) retuneMs) * 0.001;
+    const double unvoicedA = std::exp (-1.0 / std::max (1.0, sampleRate * releaseSeconds));
+    const double coeffUnvoiced = std::clamp (1.0 - unvoicedA, 2e-5, 1.0);
+
+    const double vibratoInc = 2.0 * kPi * vibratoHz / sampleRate;
+    float* const hist = history.data();
+
+    // Output samples wait here for their reads, which are then done four at a time. Deferring a
+    // read by a few samples is safe: it only touches samples at least 9 behind the newest at the
+    // time it was asked for, and those stay in the history for another 65000 samples.
+    constexpr int kMaxPending = 8;
+    struct Pending
+    {
+        int index;    ///< output sample
+        int mainRead; ///< read of the main head
+        int fadeRead; ///< read of the old head, -1 when no crossfade runs
+        double blend; ///< old head's share during a crossfade
+        double gain;  ///< power correction during a crossfade
+        float dry;    ///< input delayed by latency
+    };
+    Pending pending[kMaxPending];
+    double readPositions[2 * kMaxPending];
+    float readValues[2 * kMaxPending];
+    int numPending = 0, numReads = 0;
+
+    const auto flush = [&]
+    {
+        int r = 0;
+        for (; r + 4 <= numReads; r += 4)
+            readFour (hist, sinc, readPositions + r, readValues + r);
+        for (; r < numReads; ++r)
+            readValues[r] = readAt (hist, sinc, readPositions[r]);
+        for (int k = 0; k < numPending; ++k)
+        {
+            const auto& e = pending[k];
+            const float wet =
+                e.fadeRead < 0
+                    ? readValues[e.mainRead]
+                    : (float) ((readValues[e.fadeRead] * e.blend + readValues[e.mainRead] * (1.0 - e.blend)) *
+                               e.gain);
+            samples[e.index] = wet * mix + (1.0f - mix) * e.dry;
+        }
+        numPending = numReads = 0;
+    };
+
+    for (int n = 0; n < count; ++n)
+    {
+        float x = samples[n];
+        if (!(std::abs (x) < 1000000.0f)) // NaN fails this too
+            x = 0.0f;
+
+        hist[written & kMask] = x;
+        ++written;
+        const std::int64_t newest = written - 1;
+
+        tracker.pushSample (x);
+
+        if (hopCountdown-- <= 1)
+        {
+            hopCountdown = hop;
+            tracker.analyse (hist, kMask, written);
+            updateTarget();
+        }
+
+        // base is the ideal read position for this output sample; until it is far enough in,
+        // the output is exact silence.
+        const std::int64_t base = newest - latency;
+        if (base <= 8)
+        {
+            samples[n] = 0.0f;
+            continue;
+        }
+
+        double previous = ratio;
+        if (!started)
+        {
+            readPos = (double) base;
+            started = true;
+            fadeLeft = 0;
+            previous = 1.0;
+        }
+        ratio = previous + (targetRatio - previous) * (voiced ? coeffVoiced : coeffUnvoiced);
+
+        double r = ratio;
+        if (vibratoCents > 0.01f)
+        {
+            r *= std::exp2 (std::sin (vibratoPhase) * vibratoCents / 1200.0);
+            vibratoPhase += vibratoInc;
+            if (vibratoPhase > 2.0 * kPi)
+                vibratoPhase -= 2.0 * kPi;
+        }
+        const double step = std::clamp (r, 0.6, 1.6);
+
+        // Reads are clamped now, against the history as it stands for this sample.
+        const double lastReadable = (double) (written - 9);
+        auto& e = pending[numPending++];
+        e.index = n;
+        e.dry = hist[base & kMask];
+        e.mainRead = numReads;
+        readPositions[numReads++] = std::max (8.0, std::min (readPos, lastReadable));
+        e.fadeRead = -1;
+        if (fadeLeft > 0)
+        {
+            // Smoothstep from the old head (fadePos) to the new one, with a gain that keeps the
+            // power constant for two signals of the measured correlation.
+            const double k = (double) fadeLeft / fadeLength;
+            e.blend = k * k * (3.0 - 2.0 * k);
+            e.gain = 1.0 / std::sqrt (1.0 - 2.0 * e.blend * (1.0 - e.blend) * (1.0 - fadeCorrelation));
+            e.fadeRead = numReads;
+            readPositions[numReads++] = std::max (8.0, std::min (fadePos, lastReadable));
+            fadePos += step;
+            fadeLeft -= 1;
+        }
+        if (numPending == kMaxPending)
+            flush();
+
+        readPos += step;
+
+        if (fadeLeft <= 0)
+            maybeSplice ((double) (base + 1));
+    }
+    flush();
+}

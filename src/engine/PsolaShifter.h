@@ -1,0 +1,115 @@
+#pragma once
+
+#include "PeriodTracker.h"
+
+#include <cstdint>
+#include <vector>
+
+/** Shifts the pitch of one mono voice, in place, sample by sample.
+
+    Every input sample goes into a 65536-sample history; absolute sample n lives at index
+    n & 0xFFFF. Each output sample is read from that history at a fractional read head that
+    advances by the pitch ratio per sample. The head's ideal place is `latency` samples behind
+    the newest input; when a ratio other than 1 makes it drift away, maybeSplice() moves it by
+    whole voice periods with a short crossfade. The period tracker runs every `hop` samples,
+    and after each analysis the target selection sets the ratio the head glides toward.
+
+    prepare() allocates; process() never does, and must not run before prepare(). The owner
+    writes the settings (amount, retuneMs, mix, vibrato, lowLatency, latency and
+    tracker.lowLatency) straight into the members before each block.
+*/
+struct PsolaShifter
+{
+    /** Windowed-sinc interpolation weights: 257 rows of 16 taps, one row per 1/256 of a sample.
+        Tap j of row r weights history sample i - 7 + j for a read at i + r / 256; every row sums to 1. */
+    struct SincTable
+    {
+        static constexpr int numRows = 257;
+        static constexpr int numTaps = 16;
+
+        SincTable();
+
+        std::vector<float> taps; ///< numRows x numTaps, row-major
+    };
+
+    /** The table shared by all shifters, built on first use. */
+    static const SincTable& sincTable();
+
+    /** Sets the shifter up for a rate and clears all running state; settings and scale survive.
+        Nothing depends on the block size. */
+    void prepare (double sampleRate, int maxBlockSize);
+
+    /** Shifts count samples in place. Never allocates; does nothing for count <= 0. */
+    void process (float* samples, int count);
+
+    /** The history at an absolute position, clamped to [8, written - 9] so all 16 taps are written samples.
+     */
+    float readInterp (double position) const;
+
+    /** Hands over the 24 allowed and bypassed degrees and the tonic. A change of the allowed set or
+        the tonic forgets the held degree; bypass flags alone do not. */
+    void setScale (const bool* degrees, const bool* bypass, double tonic);
+
+    /** The nearest allowed degree's frequency, or hz itself (bypassed, nothing allowed, hz or tonic <= 0). */
+    double snapTarget (double hz) const;
+
+    /** As snapTarget(), but sticks to the held degree unless another is more than 10 cents closer. */
+    double heldTarget (double hz);
+
+    /** Reads the tracker after an analysis and sets period, detectedHz and targetRatio. */
+    void updateTarget();
+
+    /** Moves the read head by whole periods when it has left its band around ideal (the ideal
+        read position of the next output sample), starting a crossfade. */
+    void maybeSplice (double ideal);
+
+    /** Searches jumps of about n periods from pos in the given direction (+1 forward, -1 back) for the
+        best normalised cross-correlation. Returns the jump length (positive, sub-sample refined). */
+    double bestJump (double pos, double periodSamples, double n, int direction, double& correlation,
+                     double& match, double& level) const;
+
+    double sampleRate = 44100.0;
+    double minPeriod = 40.0;    ///< shortest accepted period, samples (1100 Hz)
+    double maxPeriod = 678.0;   ///< longest accepted period, samples (65 Hz)
+    std::int32_t latency = 822; ///< newest input to ideal read position, samples; reported to the host
+    std::int32_t latencyNormal = 822;
+    std::int32_t latencyLow = 403;
+    std::int32_t hop = 132;             ///< samples between tracker analyses
+    std::int32_t hopCountdown = 132;    ///< samples left until the next analysis
+    std::int32_t releaseSamples = 1102; ///< unvoiced time after which correction is released
+    std::int32_t forgetSamples = 5292;  ///< unvoiced time after which the held degree is forgotten
+    std::int32_t spliceRetry = 132;     ///< calls to wait after a rejected splice (x4 when unvoiced)
+    std::int32_t spliceCooldown = 0;    ///< calls still to wait
+    std::int32_t searchStep = 1;        ///< coarse step and stride factor of the splice search
+    std::vector<float> history;         ///< 65536 samples; absolute sample n at n & 0xFFFF
+    const float* sinc = nullptr;        ///< the shared table's taps
+    std::int64_t written = 0;           ///< samples written since prepare (absolute index of the next)
+    double readPos = 0.0;               ///< main read head, absolute sample index
+    bool started = false;               ///< the read head has been placed
+    double fadePos = 0.0;               ///< old read head, moving only during a crossfade
+    std::int32_t fadeLeft = 0;          ///< crossfade samples still to run; 0 = none
+    std::int32_t fadeLength = 1;
+    double fadeCorrelation = 1.0; ///< similarity of the two heads at the splice, 0..1
+    double ratio = 1.0;           ///< smoothed pitch ratio, without vibrato
+    double targetRatio = 1.0;     ///< ratio asked for by target selection, 0.6..1.6
+    double period = 220.0;        ///< current voice period, samples, in [minPeriod, maxPeriod]
+    PeriodTracker tracker;
+    double detectedHz = 0.0; ///< pitch of the last voiced analysis; 0 once released
+    double confidence = 0.0; ///< tracker's confidence of the last analysis
+    bool voiced = false;     ///< a voiced analysis is being followed
+    std::int32_t unvoicedSamples =
+        268435456;             ///< samples since the last voiced analysis, in hops; stops past 2^28
+    double vibratoPhase = 0.0; ///< radians, 0..2 pi
+    bool lowLatency = false;
+    float amount = 1.0f; ///< correction amount, 0..1
+    float retuneMs = 40.0f;
+    float mix = 1.0f; ///< share of the shifted signal, 0..1
+    float vibratoCents = 0.0f;
+    float vibratoHz = 5.5f;
+    double tonicHz = 261.6255653005986; ///< frequency of degree 0
+    bool scaleSet = false;
+    bool degreeOn[24] = {};
+    bool degreeBypass[24] = {};
+    std::uint32_t scaleKey = 0xFFFFFFFFu; ///< bit i = degreeOn[i]; all ones matches no 24-bit set
+    std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
+};

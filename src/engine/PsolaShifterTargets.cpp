@@ -1,0 +1,135 @@
+#include "PsolaShifter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kNumDegrees = 24;
+
+// The nearest allowed degree to a pitch, as found by the shared search.
+struct Nearest
+{
+    int degree = -1;    ///< -1 when the search ended early
+    double cents = 0.0; ///< the pitch in cents above the tonic, any sign
+};
+
+Nearest nearestDegree (const bool* degreeOn, double tonicHz, double hz)
+{
+    Nearest result;
+    if (hz <= 0.0 || tonicHz <= 0.0)
+        return result;
+
+    result.cents = 1200.0 * std::log2 (hz / tonicHz);
+    const double withinOctave = result.cents - 1200.0 * std::floor (result.cents / 1200.0);
+
+    double bestDist = 0.0;
+    for (int i = 0; i < kNumDegrees; ++i)
+    {
+        if (!degreeOn[i])
+            continue;
+        double dist = std::abs (withinOctave - 50.0 * i);
+        if (dist > 600.0)
+            dist = 1200.0 - dist; // around the octave circle
+        if (result.degree < 0 || dist < bestDist)
+        {
+            result.degree = i;
+            bestDist = dist;
+        }
+    }
+    return result;
+}
+
+// The instance of degree e nearest to a pitch of c cents above the tonic, in cents.
+double degreeInstance (int e, double c)
+{
+    return 1200.0 * std::round ((c - 50.0 * e) / 1200.0) + 50.0 * e;
+}
+} // namespace
+
+void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double tonic)
+{
+    std::uint32_t key = 0;
+    for (int i = 0; i < kNumDegrees; ++i)
+    {
+        degreeOn[i] = degrees[i];
+        degreeBypass[i] = bypass[i];
+        if (degrees[i])
+            key |= 1u << i;
+    }
+
+    if (key != scaleKey || std::abs (tonic - tonicHz) > 1e-9 * tonic)
+        lastDegree = -1;
+
+    scaleKey = key;
+    tonicHz = tonic;
+    scaleSet = true;
+}
+
+double PsolaShifter::snapTarget (double hz) const
+{
+    const auto nearest = nearestDegree (degreeOn, tonicHz, hz);
+    if (nearest.degree < 0 || degreeBypass[nearest.degree])
+        return hz;
+    return tonicHz * std::exp2 (degreeInstance (nearest.degree, nearest.cents) / 1200.0);
+}
+
+double PsolaShifter::heldTarget (double hz)
+{
+    const auto nearest = nearestDegree (degreeOn, tonicHz, hz);
+    if (nearest.degree < 0)
+        return hz;
+
+    const double c = nearest.cents;
+    int e = nearest.degree;
+    if (lastDegree >= 0 && lastDegree != e && degreeOn[lastDegree])
+    {
+        const double held = std::abs (c - degreeInstance (lastDegree, c));
+        const double fresh = std::abs (c - degreeInstance (e, c));
+        if (held <= fresh + 10.0)
+            e = lastDegree;
+    }
+
+    lastDegree = e;
+    if (degreeBypass[e])
+        return hz;
+    return tonicHz * std::exp2 (degreeInstance (e, c) / 1200.0);
+}
+
+void PsolaShifter::updateTarget()
+{
+    if (tracker.outputValid)
+    {
+        period = tracker.outputPeriod;
+        if (period < minPeriod)
+            period = minPeriod;
+        else if (period > maxPeriod)
+            period = maxPeriod;
+
+        detectedHz = sampleRate / period;
+        confidence = tracker.confidence;
+
+        const double target = heldTarget (detectedHz);
+        targetRatio = std::exp2 (amount * std::log2 (target / detectedHz));
+        if (targetRatio < 0.6)
+            targetRatio = 0.6;
+        else if (targetRatio > 1.6)
+            targetRatio = 1.6;
+
+        voiced = true;
+        unvoicedSamples = 0;
+        return;
+    }
+
+    if (unvoicedSamples <= 268435455)
+        unvoicedSamples += hop;
+    if (unvoicedSamples > releaseSamples)
+    {
+        targetRatio = 1.0;
+        voiced = false;
+        detectedHz = 0.0;
+        confidence = tracker.confidence;
+    }
+    if (unvoicedSamples > forgetSamples)
+        lastDegree = -1;
+}
