@@ -55,6 +55,8 @@ public:
     std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
 
 private:
+    void keepParametersTheStateDoesNotName (juce::XmlElement& stateXml) const;
+
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;
     std::atomic<float>* speedParam = nullptr;

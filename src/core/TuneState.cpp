@@ -34,6 +34,21 @@ void dropNonFiniteValues (juce::XmlElement& root)
 }
 } // namespace
 
+void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) const
+{
+    // The tree would reset a parameter without a child to its default; a partial state (an older file,
+    // a hand-written one) should change only what it names.
+    for (auto* base : getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (param == nullptr || root.getChildByAttribute ("id", param->getParameterID()) != nullptr)
+            continue;
+        auto* child = root.createNewChildElement ("PARAM");
+        child->setAttribute ("id", param->getParameterID());
+        child->setAttribute ("value", (double) param->convertFrom0to1 (param->getValue()));
+    }
+}
+
 void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -41,5 +56,6 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     dropNonFiniteValues (*xml);
+    keepParametersTheStateDoesNotName (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
