@@ -64,6 +64,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     ring.assign ((size_t) (2 * ringSize), 0.0f);
     normDiff.assign ((size_t) (lagMax + 2), 1.0f);
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
+    stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride);
 
     ringPos = 0;
     decimPhase = 0;
@@ -191,8 +192,9 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
             std::memcpy (inputCopy.data() + run, buffer, (size_t) (inputCopySize - run) * sizeof (float));
     }
     const float* window = inputCopy.data() + inputCopySize - fullWindow;
+    stridedWindow.load (window, fullWindow);
     double windowEnergy, unused;
-    PeriodTrackerSums::stridedLagSums (window, fullWindow, energyStride, 0, unused, windowEnergy);
+    stridedWindow.lagSums (0, unused, windowEnergy);
 
     int best = 0;
     for (int k = 0; k < numCandidates; ++k)
@@ -321,16 +323,16 @@ double PeriodTracker::interpolatedPeriod (int tau) const
     return (tau + offset) * decimation;
 }
 
-double PeriodTracker::lagMismatch (const float* window, double windowEnergy, int lag) const
+double PeriodTracker::lagMismatch (double windowEnergy, int lag) const
 {
     double cross, lagEnergy;
-    PeriodTrackerSums::stridedLagSums (window, fullWindow, energyStride, lag, cross, lagEnergy);
+    stridedWindow.lagSums (lag, cross, lagEnergy);
     const double total = windowEnergy + lagEnergy;
     return std::max (0.0, total - 2.0 * cross) / (total + 1e-20);
 }
 
-void PeriodTracker::fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
-                              double& score) const
+void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windowEnergy, double startPeriod,
+                              double& period, double& score) const
 {
     const int maxLag = (lagMax + 1) * decimation;
     int lag = roundToInt (startPeriod);
@@ -339,9 +341,9 @@ void PeriodTracker::fineEval (const float* window, double windowEnergy, double s
     lag = std::min (lag, maxLag);
 
     // f, h, l: the measure one below, at and one above lag. Walk downhill for a few steps.
-    double f = lagMismatch (window, windowEnergy, lag - 1);
-    double h = lagMismatch (window, windowEnergy, lag);
-    double l = lagMismatch (window, windowEnergy, lag + 1);
+    double f = lagMismatch (windowEnergy, lag - 1);
+    double h = lagMismatch (windowEnergy, lag);
+    double l = lagMismatch (windowEnergy, lag + 1);
     for (int step = 0; step < refineSteps; ++step)
     {
         if (h > f && l >= f && lag >= 4)
@@ -349,14 +351,14 @@ void PeriodTracker::fineEval (const float* window, double windowEnergy, double s
             --lag;
             l = h;
             h = f;
-            f = lagMismatch (window, windowEnergy, lag - 1);
+            f = lagMismatch (windowEnergy, lag - 1);
         }
         else if (h > l && lag < maxLag)
         {
             ++lag;
             f = h;
             h = l;
-            l = lagMismatch (window, windowEnergy, lag + 1);
+            l = lagMismatch (windowEnergy, lag + 1);
         }
         else
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeriodTrackerSums.h"
+
 #include <vector>
 
 /** Estimates the pitch period of one voice, every few milliseconds.
@@ -44,8 +46,8 @@ struct PeriodTracker
     int refHoldLimit = 1;    ///< analyses in two seconds; written by the owner
 
     // Buffers, sized by prepare() and never reallocated afterwards.
-    std::vector<float>
-        ring; ///< 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
+    /// 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
+    std::vector<float> ring;
     std::vector<float> normDiff;  ///< lagMax + 2; normalised difference per decimated lag
     std::vector<float> inputCopy; ///< inputCopySize; newest full-rate samples, oldest first
 
@@ -79,19 +81,22 @@ private:
     };
     static constexpr int maxCandidates = 6;
 
-    /** Refines one candidate on the full-rate window; period and score may alias the candidate's own. */
+    /** The full-rate window of the current analysis, split by stride phase for the refinement's sums. */
+    PeriodTrackerSums::StridedWindow stridedWindow;
+
+    /** Refines one candidate on the full-rate window; period and score may alias the candidate's own.
+        The sums read the window through stridedWindow, which analyse() has loaded from it. */
     void fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
                    double& score) const;
 
-    /** Normalised squared difference between the full-rate window and itself lag samples earlier:
+    /** Normalised squared difference between the loaded full-rate window and itself lag samples earlier:
         0 for an exact repetition, near 1 for unrelated segments. */
-    double lagMismatch (const float* window, double windowEnergy, int lag) const;
+    double lagMismatch (double windowEnergy, int lag) const;
 
     /** Fills normDiff[1 .. lagMax] from the newest win decimated samples x[0 .. win - 1] of energy e0. */
     void computeNormDiff (const float* x, int win, double e0);
 
-    /** If decimated lag tau is a local minimum of normDiff, stores its interpolated depth and returns true.
-     */
+    /** If decimated lag tau is a local minimum of normDiff, stores its interpolated depth, returns true. */
     bool localMinimum (int tau, float& depth) const;
 
     /** Lag of the decimated minimum at tau, interpolated and converted to full-rate samples. */

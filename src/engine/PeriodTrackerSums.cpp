@@ -1,34 +1,167 @@
 #include "PeriodTrackerSums.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace PeriodTrackerSums
 {
-void laggedCrossProducts (const float* x, int length, int lagCount, float* out)
+namespace
 {
-    for (int tau = 1; tau <= lagCount; ++tau)
+void crossProductsPlain (const float* x, int length, int firstLag, int lagCount, float* out)
+{
+    for (int k = 0; k < lagCount; ++k)
     {
+        const float* lagged = x - (firstLag + k);
         float sum = 0.0f;
         for (int m = 0; m < length; ++m)
-            sum += x[m] * x[m - tau];
-        out[tau - 1] = sum;
+            sum += x[m] * lagged[m];
+        out[k] = sum;
     }
 }
 
-void stridedLagSums (const float* x, int length, int stride, int lag, double& cross, double& lagEnergy)
+#if defined(__SSE2__)
+// 4 x Groups neighbouring lags from firstLag on, each summed in sample order. Lane i of a load at
+// x + m - lag - 3 holds x[m - lag - 3 + i], i.e. lag + 3 - i: the lanes come out in reverse.
+template <int Groups>
+void crossProductBlock (const float* x, int length, int firstLag, float* out)
 {
-    double c[4] = {0.0, 0.0, 0.0, 0.0};
-    double e[4] = {0.0, 0.0, 0.0, 0.0};
-    int lane = 0;
-    for (int j = 0; j < length; j += stride)
+    __m128 sums[Groups];
+    for (int g = 0; g < Groups; ++g)
+        sums[g] = _mm_setzero_ps();
+
+    const float* lagged = x - firstLag - 3;
+    for (int m = 0; m < length; ++m)
     {
-        const double now = x[j];
-        const double then = x[j - lag];
-        c[lane] += now * then;
-        e[lane] += then * then;
-        lane = (lane + 1) & 3;
+        const __m128 now = _mm_set1_ps (x[m]);
+        for (int g = 0; g < Groups; ++g)
+            sums[g] = _mm_add_ps (sums[g], _mm_mul_ps (now, _mm_loadu_ps (lagged + m - 4 * g)));
+    }
+
+    for (int g = 0; g < Groups; ++g)
+        _mm_storeu_ps (out + 4 * g, _mm_shuffle_ps (sums[g], sums[g], _MM_SHUFFLE (0, 1, 2, 3)));
+}
+#endif
+} // namespace
+
+void laggedCrossProducts (const float* x, int length, int lagCount, float* out)
+{
+#if defined(__SSE2__)
+    if (lagCount < 4)
+    {
+        crossProductsPlain (x, length, 1, lagCount, out);
+        return;
+    }
+
+    // Groups of four lags; a last partial group is recomputed as the four highest lags (each sum comes
+    // out the same either way). The groups are shared out evenly over blocks of at most eight, so that
+    // every block has enough independent sums to keep the adders busy.
+    int groups = (lagCount + 3) / 4;
+    if (groups <= 8 && 4 * groups > lagCount)
+    {
+        // Too few lags to shift a whole block down: the last group goes on its own.
+        crossProductBlock<1> (x, length, lagCount - 3, out + lagCount - 4);
+        --groups;
+    }
+    const int blocks = (groups + 7) / 8;
+    int lag = 1;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int blockGroups = (groups * (b + 1)) / blocks - (groups * b) / blocks;
+        const int first = std::min (lag, lagCount - 4 * blockGroups + 1); // the last block ends at lagCount
+        float* dest = out + first - 1;
+        switch (blockGroups)
+        {
+            case 1:
+                crossProductBlock<1> (x, length, first, dest);
+                break;
+            case 2:
+                crossProductBlock<2> (x, length, first, dest);
+                break;
+            case 3:
+                crossProductBlock<3> (x, length, first, dest);
+                break;
+            case 4:
+                crossProductBlock<4> (x, length, first, dest);
+                break;
+            case 5:
+                crossProductBlock<5> (x, length, first, dest);
+                break;
+            case 6:
+                crossProductBlock<6> (x, length, first, dest);
+                break;
+            case 7:
+                crossProductBlock<7> (x, length, first, dest);
+                break;
+            default:
+                crossProductBlock<8> (x, length, first, dest);
+                break;
+        }
+        lag = first + 4 * blockGroups;
+    }
+#else
+    crossProductsPlain (x, length, 1, lagCount, out);
+#endif
+}
+
+void StridedWindow::prepare (int maxLength, int maxLag, int newStride)
+{
+    stride = std::max (1, newStride);
+    base = (maxLag + stride - 1) / stride;
+    rowLength = base + (maxLength + stride - 1) / stride;
+    rows.assign ((size_t) (stride * rowLength), 0.0);
+    positions = 0;
+}
+
+void StridedWindow::load (const float* x, int length)
+{
+    positions = (length + stride - 1) / stride;
+    for (int r = 0; r < stride; ++r)
+    {
+        double* row = rows.data() + r * rowLength;
+        const float* source = x - base * stride + r;
+        // Row r covers x up to the window's end only.
+        const int count = std::min (rowLength, base + (length - r + stride - 1) / stride);
+        for (int i = 0; i < count; ++i)
+            row[i] = source[i * stride];
+    }
+}
+
+void StridedWindow::lagSums (int lag, double& cross, double& lagEnergy) const
+{
+    const int phase = (stride - lag % stride) % stride;
+    const double* now = rows.data() + base;
+    const double* then = rows.data() + phase * rowLength + base - (lag + phase) / stride;
+
+    double c[4], e[4];
+    int k = 0;
+#if defined(__SSE2__)
+    // Lanes (0, 1) and (2, 3) of the four partial sums.
+    __m128d c01 = _mm_setzero_pd(), c23 = _mm_setzero_pd();
+    __m128d e01 = _mm_setzero_pd(), e23 = _mm_setzero_pd();
+    for (; k + 4 <= positions; k += 4)
+    {
+        const __m128d t01 = _mm_loadu_pd (then + k);
+        const __m128d t23 = _mm_loadu_pd (then + k + 2);
+        c01 = _mm_add_pd (c01, _mm_mul_pd (_mm_loadu_pd (now + k), t01));
+        c23 = _mm_add_pd (c23, _mm_mul_pd (_mm_loadu_pd (now + k + 2), t23));
+        e01 = _mm_add_pd (e01, _mm_mul_pd (t01, t01));
+        e23 = _mm_add_pd (e23, _mm_mul_pd (t23, t23));
+    }
+    _mm_storeu_pd (c, c01);
+    _mm_storeu_pd (c + 2, c23);
+    _mm_storeu_pd (e, e01);
+    _mm_storeu_pd (e + 2, e23);
+#else
+    c[0] = c[1] = c[2] = c[3] = 0.0;
+    e[0] = e[1] = e[2] = e[3] = 0.0;
+#endif
+    for (; k < positions; ++k)
+    {
+        c[k & 3] += now[k] * then[k];
+        e[k & 3] += then[k] * then[k];
     }
     cross = (c[0] + c[2]) + (c[1] + c[3]);
     lagEnergy = (e[0] + e[2]) + (e[1] + e[3]);

@@ -1,11 +1,13 @@
 #pragma once
 
-/** The two inner loops of PeriodTracker, kept apart so that tests can hold them against plain versions.
+#include <vector>
 
-    Both fix their order of summation, so any faster version must give bit-identical results:
+/** The two inner loops of PeriodTracker, kept apart so that tests can hold them against plain loops.
+
+    Both fix their order of summation, so the vectorised versions give bit-identical results:
     - laggedCrossProducts: every lag's sum runs in sample order in single precision (one running sum
       per lag); the four lanes of a vector hold four neighbouring lags, never parts of one sum.
-    - stridedLagSums: double sums over every stride-th sample, split into four partial sums by
+    - StridedWindow::lagSums: double sums over every stride-th sample, split into four partial sums by
       position (k mod 4 for the k-th position), added as (p0 + p2) + (p1 + p3).
 */
 namespace PeriodTrackerSums
@@ -14,9 +16,32 @@ namespace PeriodTrackerSums
     x[-lagCount] must be readable. */
 void laggedCrossProducts (const float* x, int length, int lagCount, float* out);
 
-/** Over the positions j = 0, stride, 2 stride, ... below length: cross = sum of x[j] * x[j - lag] and
-    lagEnergy = sum of x[j - lag]^2, both in double. x[-lag] must be readable. */
-void stridedLagSums (const float* x, int length, int stride, int lag, double& cross, double& lagEnergy);
+/** A full-rate window x[0 .. length - 1] (with history before it), split by stride phase and widened to
+    double, so that sums over every stride-th sample read contiguous memory.
+
+    Row r holds x[(i - base) * stride + r] at index i; sample x[k * stride - lag] is then row
+    ((-lag) mod stride), index k + base - (lag + row) / stride. */
+class StridedWindow
+{
+public:
+    /** Sizes the rows for windows up to maxLength and lags up to maxLag. Allocates. */
+    void prepare (int maxLength, int maxLag, int stride);
+
+    /** Copies a window of at most maxLength samples; x[-(maxLag + stride - 1)] .. x[length - 1] must be
+        readable. */
+    void load (const float* x, int length);
+
+    /** Over the positions j = 0, stride, 2 stride, ... below the window length: cross = sum of
+        x[j] * x[j - lag], lagEnergy = sum of x[j - lag]^2. 0 <= lag <= maxLag. */
+    void lagSums (int lag, double& cross, double& lagEnergy) const;
+
+private:
+    std::vector<double> rows;
+    int stride = 1;
+    int base = 0;      // index of x[r] in row r
+    int rowLength = 0; // stride between rows
+    int positions = 0; // number of stride positions in the loaded window
+};
 
 /** Flushes subnormal floats to zero on this thread while alive (x86), restoring the mode afterwards.
     Windows that mix digital silence with a loud onset would otherwise produce subnormal products. */

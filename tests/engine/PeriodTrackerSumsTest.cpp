@@ -113,18 +113,21 @@ TEST (PeriodTrackerSums, CrossProductsMatchThePlainLoopBitForBit)
 
 TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
 {
-    const int margin = 1500;
+    const int margin = 1500, maxLength = 2223, maxLag = 1396;
     for (const auto& signal : variedSignals (margin + 2500, 48000.0))
     {
         const float* x = signal.data() + margin;
         for (int stride : {1, 2, 3, 6})
         {
+            PeriodTrackerSums::StridedWindow window;
+            window.prepare (maxLength, maxLag, stride);
             for (int length : {88, 352, 552, 1024, 1112, 2223})
             {
-                for (int lag : {0, 2, 3, 4, 7, 45, 441, 640, 1395})
+                window.load (x, length);
+                for (int lag : {0, 1, 2, 3, 4, 7, 45, 441, 640, 1395, 1396})
                 {
                     double fastCross, fastEnergy, plainCross, plainEnergy;
-                    PeriodTrackerSums::stridedLagSums (x, length, stride, lag, fastCross, fastEnergy);
+                    window.lagSums (lag, fastCross, fastEnergy);
                     plainStridedSums (x, length, stride, lag, plainCross, plainEnergy);
                     ASSERT_TRUE (sameBits (fastCross, plainCross) && sameBits (fastEnergy, plainEnergy))
                         << "stride " << stride << ", length " << length << ", lag " << lag << ": "
