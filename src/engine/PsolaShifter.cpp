@@ -175,17 +175,19 @@ float readAt (const float* hist, const float* sinc, double p)
     return (b - a) * (float) t + a;
 }
 
-// Four reads at once, one per SIMD lane. Each lane performs exactly readAt's operations in the
-// same order (products rounded to float, then summed tap by tap), so the results are identical;
-// the four independent sums just hide each other's add latency.
-void readFour (const float* hist, const float* sinc, const double* pos, float* out)
+// Reads 4 x Groups positions at once, one per SIMD lane. Each lane performs exactly readAt's
+// operations in the same order (products rounded to float, then summed tap by tap), so the results
+// are identical; the independent sums only hide each other's add latency.
+template <int Groups>
+void readMany (const float* hist, const float* sinc, const double* pos, float* out)
 {
+    constexpr int n = 4 * Groups;
 #if MIRVANE_SSE2
-    alignas (16) float wrapped[4][16];
-    alignas (16) float frac[4];
-    const float* h[4];
-    const float* ta[4];
-    for (int k = 0; k < 4; ++k)
+    alignas (16) float wrapped[n][16];
+    alignas (16) float frac[n];
+    const float* h[n];
+    const float* ta[n];
+    for (int k = 0; k < n; ++k)
     {
         const auto i = (std::int64_t) pos[k];
         const double g = (pos[k] - (double) i) * 256.0;
@@ -203,26 +205,36 @@ void readFour (const float* hist, const float* sinc, const double* pos, float* o
         }
     }
 
-    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    __m128 a[Groups], b[Groups];
+    for (int g = 0; g < Groups; ++g)
+        a[g] = b[g] = _mm_setzero_ps();
     for (int q = 0; q < 16; q += 4)
     {
-        const __m128 h0 = _mm_loadu_ps (h[0] + q), h1 = _mm_loadu_ps (h[1] + q);
-        const __m128 h2 = _mm_loadu_ps (h[2] + q), h3 = _mm_loadu_ps (h[3] + q);
-        // Products per read (lanes = taps), then transposed so that lanes = reads.
-        __m128 a0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[0] + q)), a1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[1] + q));
-        __m128 a2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[2] + q)), a3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[3] + q));
-        __m128 b0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[0] + 16 + q));
-        __m128 b1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[1] + 16 + q));
-        __m128 b2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[2] + 16 + q));
-        __m128 b3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[3] + 16 + q));
-        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-        _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
-        a = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (a, a0), a1), a2), a3);
-        b = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (b, b0), b1), b2), b3);
+        for (int g = 0; g < Groups; ++g)
+        {
+            const int k = 4 * g;
+            const __m128 h0 = _mm_loadu_ps (h[k] + q), h1 = _mm_loadu_ps (h[k + 1] + q);
+            const __m128 h2 = _mm_loadu_ps (h[k + 2] + q), h3 = _mm_loadu_ps (h[k + 3] + q);
+            // Products per read (lanes = taps), then transposed so that lanes = reads.
+            __m128 a0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[k] + q));
+            __m128 a1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[k + 1] + q));
+            __m128 a2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[k + 2] + q));
+            __m128 a3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[k + 3] + q));
+            __m128 b0 = _mm_mul_ps (h0, _mm_loadu_ps (ta[k] + 16 + q));
+            __m128 b1 = _mm_mul_ps (h1, _mm_loadu_ps (ta[k + 1] + 16 + q));
+            __m128 b2 = _mm_mul_ps (h2, _mm_loadu_ps (ta[k + 2] + 16 + q));
+            __m128 b3 = _mm_mul_ps (h3, _mm_loadu_ps (ta[k + 3] + 16 + q));
+            _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+            _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+            a[g] = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (a[g], a0), a1), a2), a3);
+            b[g] = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (b[g], b0), b1), b2), b3);
+        }
     }
-    _mm_storeu_ps (out, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, a), _mm_load_ps (frac)), a));
+    for (int g = 0; g < Groups; ++g)
+        _mm_storeu_ps (out + 4 * g,
+                       _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b[g], a[g]), _mm_load_ps (frac + 4 * g)), a[g]));
 #else
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < n; ++k)
         out[k] = readAt (hist, sinc, pos[k]);
 #endif
 }
@@ -253,7 +265,7 @@ void PsolaShifter::process (float* samples, int count)
     // Output samples wait here for their reads, which are then done four at a time. Deferring a
     // read by a few samples is safe: it only touches samples at least 9 behind the newest at the
     // time it was asked for, and those stay in the history for another 65000 samples.
-    constexpr int kMaxPending = 8;
+    constexpr int kMaxPending = 32;
     struct Pending
     {
         int index;    ///< output sample
@@ -271,8 +283,10 @@ void PsolaShifter::process (float* samples, int count)
     const auto flush = [&]
     {
         int r = 0;
+        for (; r + 8 <= numReads; r += 8)
+            readMany<2> (hist, sinc, readPositions + r, readValues + r);
         for (; r + 4 <= numReads; r += 4)
-            readFour (hist, sinc, readPositions + r, readValues + r);
+            readMany<1> (hist, sinc, readPositions + r, readValues + r);
         for (; r < numReads; ++r)
             readValues[r] = readAt (hist, sinc, readPositions[r]);
         for (int k = 0; k < numPending; ++k)
@@ -287,6 +301,9 @@ void PsolaShifter::process (float* samples, int count)
         }
         numPending = numReads = 0;
     };
+
+    // Inside the free band maybeSplice only clears the deferral, so that case is handled here.
+    auto limits = spliceLimits();
 
     for (int n = 0; n < count; ++n)
     {
@@ -305,6 +322,7 @@ void PsolaShifter::process (float* samples, int count)
             hopCountdown = hop;
             tracker.analyse (hist, kMask, written);
             updateTarget();
+            limits = spliceLimits(); // the period may have changed
         }
 
         // base is the ideal read position for this output sample; until it is far enough in,
@@ -362,7 +380,14 @@ void PsolaShifter::process (float* samples, int count)
         readPos += step;
 
         if (fadeLeft <= 0)
-            maybeSplice ((double) (base + 1));
+        {
+            const double ideal = (double) (base + 1);
+            const double drift = readPos - ideal;
+            if (drift >= limits.lower && drift <= limits.upper)
+                spliceCooldown = 0;
+            else
+                maybeSplice (ideal);
+        }
     }
     flush();
 }

@@ -2,6 +2,7 @@
 
 #include "PeriodTracker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,19 @@ struct PsolaShifter
     /** Reads the tracker after an analysis and sets period, detectedHz and targetRatio. */
     void updateTarget();
 
+    /** Where the splice search lets the read head drift, in samples relative to its ideal place,
+        for the current period and latency. */
+    struct SpliceLimits
+    {
+        double period;    ///< period limited to [minPeriod, maxPeriod]
+        double fade;      ///< crossfade length before truncation
+        double upperHard; ///< beyond this the old head of a crossfade could overtake the input
+        double upper;     ///< top of the free band
+        double lower;     ///< bottom of the free band, 2 periods below the top
+        double lowerHard;
+    };
+    SpliceLimits spliceLimits() const;
+
     /** Moves the read head by whole periods when it has left its band around ideal (the ideal
         read position of the next output sample), starting a crossfade. */
     void maybeSplice (double ideal);
@@ -113,3 +127,17 @@ struct PsolaShifter
     std::uint32_t scaleKey = 0xFFFFFFFFu; ///< bit i = degreeOn[i]; all ones matches no 24-bit set
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
 };
+
+inline PsolaShifter::SpliceLimits PsolaShifter::spliceLimits() const
+{
+    SpliceLimits s;
+    s.period = period < minPeriod ? minPeriod : (period > maxPeriod ? maxPeriod : period);
+    const double l = latency - 9.0; // one below the drift at which readInterp starts to clamp
+    s.fade = s.period / 2.0 < 16.0 ? 16.0 : std::min (std::max (l / 4.0, 16.0), s.period / 2.0);
+    // The old head keeps moving for the whole crossfade, gaining up to 0.6 sample per sample.
+    s.upperHard = l - 0.6 * s.fade - 1.0;
+    s.upper = std::min (s.upperHard, s.period);
+    s.lower = s.upper - 2.0 * s.period;
+    s.lowerHard = s.lower - 2.0 * s.period;
+    return s;
+}

@@ -5,14 +5,9 @@
 
 void PsolaShifter::maybeSplice (double ideal)
 {
-    const double p = std::clamp (period, minPeriod, maxPeriod);
-    const double l = latency - 9.0; // one below the drift at which readInterp starts to clamp
-    const double fade = p / 2.0 < 16.0 ? 16.0 : std::min (std::max (l / 4.0, 16.0), p / 2.0);
-    // The old head keeps moving for the whole crossfade, gaining up to 0.6 sample per sample.
-    const double upperHard = l - 0.6 * fade - 1.0;
-    const double upper = std::min (upperHard, p);
-    const double lower = upper - 2.0 * p;
-    const double lowerHard = lower - 2.0 * p;
+    const auto limits = spliceLimits();
+    const double p = limits.period;
+    const double upper = limits.upper, lower = limits.lower;
     const double drift = readPos - ideal;
 
     if (drift >= lower && drift <= upper)
@@ -23,7 +18,7 @@ void PsolaShifter::maybeSplice (double ideal)
 
     const int direction = drift > upper ? -1 : 1;
     const double excess = drift > upper ? drift - upper : lower - drift;
-    const bool urgent = drift > upperHard || drift < lowerHard;
+    const bool urgent = drift > limits.upperHard || drift < limits.lowerHard;
 
     if (!urgent && spliceCooldown > 0)
     {
@@ -55,7 +50,7 @@ void PsolaShifter::maybeSplice (double ideal)
     }
 
     fadePos = readPos;
-    fadeLength = fadeLeft = std::max (16, (int) fade);
+    fadeLength = fadeLeft = std::max (16, (int) limits.fade);
     fadeCorrelation = std::clamp (correlation, 0.0, 1.0);
     readPos += direction * jump;
     spliceCooldown = 0;

@@ -51,6 +51,40 @@ std::vector<float> silence (int n = 30000)
 }
 } // namespace
 
+// The limits at 44.1 kHz: a 200 Hz voice in both modes, and a long period whose band top is
+// pulled down to the upper hard limit in low-latency mode (the band keeps its width of 2P).
+TEST (PsolaShifterSplice, LimitsAt44100)
+{
+    struct Case
+    {
+        bool low;
+        double period, fade, upperHard, upper, lower, lowerHard;
+    };
+    const Case cases[] = {
+        {false, 220.5, 110.25, 745.85, 220.5, -220.5, -661.5},
+        {true, 220.5, 98.5, 333.9, 220.5, -220.5, -661.5},
+        {true, 600.0, 98.5, 333.9, 333.9, -866.1, -2066.1},
+        {false, 20.0, 20.045454545454547, 799.97272727272727, 40.090909090909093, -40.090909090909093,
+         -120.27272727272728}, // limited to minPeriod
+        {false, 5000.0, 203.25, 690.05, 678.46153846153845, -678.46153846153845, -2035.3846153846155},
+    };
+    for (const auto& c : cases)
+    {
+        PsolaShifter s;
+        s.lowLatency = c.low;
+        s.prepare (44100.0, 512);
+        s.period = c.period;
+        const auto limits = s.spliceLimits();
+        SCOPED_TRACE (testing::Message() << (c.low ? "low latency" : "normal") << ", period " << c.period);
+        EXPECT_NEAR (limits.period, std::clamp (c.period, 44100.0 / 1100, 44100.0 / 65), 1e-12);
+        EXPECT_NEAR (limits.fade, c.fade, 1e-9);
+        EXPECT_NEAR (limits.upperHard, c.upperHard, 1e-9);
+        EXPECT_NEAR (limits.upper, c.upper, 1e-9);
+        EXPECT_NEAR (limits.lower, c.lower, 1e-9);
+        EXPECT_NEAR (limits.lowerHard, c.lowerHard, 1e-9);
+    }
+}
+
 // 200 Hz at 44.1 kHz (P = 220.5): free band [-220.5, 220.5] in both modes, upper hard limit 745.85
 // (normal) or 333.9 (low latency), lower hard limit -661.5, crossfades of 110 and 98 samples.
 TEST (PsolaShifterSplice, BandAndHardLimitsAt44100)
@@ -283,7 +317,7 @@ TEST (PsolaShifterSplice, RefinedJumpFindsTheTruePeriod)
             double correlation, match, level;
             const double jump = rig.s.bestJump (pos, c.nominal, c.n, direction, correlation, match, level);
             EXPECT_NEAR (jump, c.n * c.truePeriod, 0.05) << c.rate << " Hz, true period " << c.truePeriod
-                                                        << ", n " << c.n << ", direction " << direction;
+                                                         << ", n " << c.n << ", direction " << direction;
             EXPECT_GT (correlation, 0.99); // at the best integer lag, up to half a sample off the peak
             EXPECT_NEAR (match, correlation, 1e-3);
         }

@@ -532,3 +532,52 @@ TEST (PsolaShifter, LowLatencySwitchWhileRunning)
         }
     }
 }
+
+// Reads are batched inside process(); the output must not depend on how the audio is cut into
+// blocks, down to the last bit, through analyses, splices, crossfades and a latency switch.
+TEST (PsolaShifter, OutputDoesNotDependOnTheBlockSize)
+{
+    const double rate = 44100.0;
+    const auto voice = TestSignals::sungVoice (rate, 3.0, 17);
+    const size_t switchAt = 70000;
+    // Only the tonic allowed: shifts of up to 600 cents, so the head splices often.
+    bool degrees[24] = {}, bypass[24] = {};
+    degrees[0] = true;
+
+    const auto render = [&] (int blockSize, int& splices)
+    {
+        PsolaShifter s;
+        s.prepare (rate, blockSize);
+        s.setScale (degrees, bypass, 261.6255653005986);
+        s.retuneMs = 5.0f;
+        s.vibratoCents = 15.0f;
+        auto x = voice;
+        splices = 0;
+        for (size_t i = 0; i < x.size();)
+        {
+            if (i == switchAt)
+            {
+                s.lowLatency = s.tracker.lowLatency = true;
+                s.latency = s.latencyLow;
+            }
+            const size_t segmentEnd = i < switchAt ? switchAt : x.size();
+            const int n = (int) std::min<size_t> ((size_t) blockSize, segmentEnd - i);
+            const int fadeBefore = s.fadeLeft;
+            s.process (x.data() + i, n);
+            splices += s.fadeLeft > fadeBefore ? 1 : 0; // counts most splices; enough to prove they ran
+            i += (size_t) n;
+        }
+        return x;
+    };
+
+    int splices = 0;
+    const auto reference = render (1, splices);
+    EXPECT_GT (splices, 20);
+    for (const int blockSize : {2, 7, 64, 512, 4096})
+    {
+        int unused;
+        const auto out = render (blockSize, unused);
+        for (size_t n = 0; n < out.size(); ++n)
+            ASSERT_EQ (out[n], reference[n]) << "block size " << blockSize << ", sample " << n;
+    }
+}
