@@ -30,13 +30,6 @@ TuneProcessor::TuneProcessor()
 
 TuneProcessor::~TuneProcessor() = default;
 
-void TuneProcessor::prepareToPlay (double, int) {}
-
-void TuneProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // Pass-through until the pitch engine is wired in.
-}
-
 bool TuneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     auto usable = [] (const juce::AudioChannelSet& set)

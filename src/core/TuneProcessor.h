@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "PsolaShifter.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -47,6 +49,9 @@ public:
     /** Frequency of the root note in the octave C4..B4 of the current tuning. */
     double currentTonicHz() const;
 
+    /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
+    const PsolaShifter& getEngine() const { return shifter; }
+
     juce::AudioProcessorValueTreeState apvts;
 
     // Published once per block by the audio thread for the editor.
@@ -56,6 +61,20 @@ public:
 
 private:
     void keepParametersTheStateDoesNotName (juce::XmlElement& stateXml) const;
+    void writeEngineSettings();
+    void followLowLatencySwitch();
+    void handOverStepMasks();
+    void publishReadouts();
+
+    // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
+    PsolaShifter shifter;
+    juce::AudioBuffer<float> workBuffer; ///< the mono mix the engine corrects in place
+    bool lastLowLatency = false;         ///< low-latency switch state last acted on
+    uint32_t appliedScaleMask = 0;       ///< bit k = step k, as given to the engine
+    uint32_t appliedBypassMask = 0;
+    uint32_t pendingScaleMask = 0; ///< masks read in the previous block
+    uint32_t pendingBypassMask = 0;
+    bool masksPrimed = false;
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

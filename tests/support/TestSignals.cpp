@@ -101,8 +101,16 @@ std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t s
         // Glottal-like source: a sawtooth shaped by the formants, plus a little breath noise.
         const double source = 2.0 * phase - 1.0 + 0.02 * (uni (rng) - 0.5);
         const double voiced = f1.process (source) + 0.6 * f2.process (source) + 0.3 * f3.process (source);
-        out[i] = (float) (0.6 * envelope * voiced);
+        out[i] = (float) (envelope * voiced);
     }
+
+    // The formant filters' gain depends on the rate: normalise so every rate sings at the same level.
+    float peak = 0.0f;
+    for (float x : out)
+        peak = std::max (peak, std::abs (x));
+    if (peak > 0.0f)
+        for (auto& x : out)
+            x *= 0.5f / peak;
     return out;
 }
 

@@ -1,0 +1,137 @@
+#include "TuneProcessor.h"
+
+#include <cmath>
+
+// The audio-thread side of the processor. Each block: parameters become engine settings, the input
+// becomes one channel, the engine corrects it in place, and the result goes to every output channel.
+
+namespace
+{
+constexpr int kMinWorkCapacity = 8192;
+constexpr double kC4Hz =
+    261.6255653005986; // note names are counted from C at A4 = 440 Hz, whatever the tuning
+} // namespace
+
+void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    shifter.prepare (sampleRate, samplesPerBlock);
+
+    const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
+    if (workBuffer.getNumChannels() != 1 || workBuffer.getNumSamples() != capacity)
+        workBuffer.setSize (1, capacity);
+
+    setLatencySamples (shifter.latency);
+}
+
+void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (n == 0 || channels == 0)
+        return;
+
+    writeEngineSettings();
+    followLowLatencySwitch();
+    handOverStepMasks();
+
+    // Keeps its memory when large enough; only a block longer than the prepared capacity allocates.
+    workBuffer.setSize (1, n, false, false, true);
+    float* mono = workBuffer.getWritePointer (0);
+    if (channels < 2)
+        juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
+    else
+    {
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+    }
+
+    shifter.process (mono, n);
+
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.copyFrom (ch, 0, mono, n);
+
+    publishReadouts();
+}
+
+void TuneProcessor::writeEngineSettings()
+{
+    const float speed = speedParam->load();
+    const float d = speed < 0.0f ? 1.0f : (100.0f - std::min (speed, 100.0f)) / 100.0f;
+
+    shifter.amount = 0.01f * amountParam->load();
+    shifter.retuneMs = 400.0f * d * d + 1.0f;
+    shifter.mix = 0.01f * mixParam->load();
+    shifter.vibratoCents = 0.5f * vibratoParam->load(); // full scale is 50 cents of depth
+    shifter.vibratoHz = 5.5f;
+}
+
+void TuneProcessor::followLowLatencySwitch()
+{
+    const bool on = lowLatencyParam->load() > 0.5f;
+    if (on == lastLowLatency)
+        return;
+
+    // The engine is not prepared again: its history and read head carry on, and the splices walk
+    // the read head to its new place.
+    if (on != shifter.lowLatency)
+    {
+        shifter.lowLatency = on;
+        shifter.tracker.lowLatency = on;
+        shifter.latency = on ? shifter.latencyLow : shifter.latencyNormal;
+    }
+    setLatencySamples (shifter.latency);
+    lastLowLatency = on;
+}
+
+void TuneProcessor::handOverStepMasks()
+{
+    uint32_t scaleMask = 0, bypassMask = 0;
+    for (int k = 0; k < 24; ++k)
+    {
+        if (degreeParams[k]->load() > 0.5f)
+            scaleMask |= 1u << k;
+        if (bypassParams[k]->load() > 0.5f)
+            bypassMask |= 1u << k;
+    }
+
+    // A change reaches the engine only once two consecutive blocks read the same pair, so a host
+    // writing the toggles one by one never hands the engine a half-written scale.
+    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask))
+    {
+        appliedScaleMask = scaleMask;
+        appliedBypassMask = bypassMask;
+    }
+    pendingScaleMask = scaleMask;
+    pendingBypassMask = bypassMask;
+    masksPrimed = true;
+
+    bool degrees[24], bypass[24];
+    for (int k = 0; k < 24; ++k)
+    {
+        degrees[k] = (appliedScaleMask >> k) & 1u;
+        bypass[k] = (appliedBypassMask >> k) & 1u;
+    }
+    shifter.setScale (degrees, bypass, currentTonicHz());
+}
+
+void TuneProcessor::publishReadouts()
+{
+    const bool voiced = shifter.confidence > 0.3 && shifter.detectedHz > 0.0;
+    readoutVoiced.store (voiced);
+    if (!voiced)
+        return;
+
+    const double target = shifter.snapTarget (shifter.detectedHz);
+    const double cents = 1200.0 * std::log2 (shifter.detectedHz / target);
+    readoutCents.store ((float) juce::jlimit (-100.0, 100.0, cents));
+
+    const auto semitones = (int32_t) std::llround (12.0 * std::log2 (target / kC4Hz));
+    int32_t note = semitones % 12;
+    if (note < 0)
+        note += 12;
+    readoutNote.store (note);
+}
