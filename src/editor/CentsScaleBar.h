@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+/** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
+    and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; whole-tone columns are
+    named after their note, counted from the current root. Holds no copy of the toggles. */
+class CentsScaleBar : public juce::Component
+{
+public:
+    /** rootIndex returns the current root, 0 (C) to 11 (B); it must not be empty. */
+    CentsScaleBar (juce::AudioProcessorValueTreeState& parameters, std::function<int()> rootIndex);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    static constexpr int labelWidth = 48;   ///< row-name column on the left
+    static constexpr int numberHeight = 13; ///< strip of cent numbers on top
+    static constexpr int rowGap = 5;        ///< between the bypass and the scale row
+
+private:
+    bool isOn (const juce::String& id) const;
+
+    juce::AudioProcessorValueTreeState& parameters;
+    std::function<int()> rootIndex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CentsScaleBar)
+};

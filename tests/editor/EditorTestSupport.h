@@ -1,0 +1,132 @@
+#pragma once
+
+#include "TuneEditor.h"
+#include "TuneProcessor.h"
+#include "UiLang.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace editortest
+{
+/** Where the pinned fonts live; image tests need them so that renders do not depend on the machine. */
+inline const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+/** Gives this process a throw-away home (so the language file is never the real user's) and pinned
+    fonts. Fonts are scanned once per process, so the font path must be set before the first text. */
+class ScopedTestHome
+{
+public:
+    ScopedTestHome()
+    {
+        setenv ("JUCE_FONT_PATH", kFontFolder, 0);
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("mirvane-editor-home", "", false);
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        UiLang::cache().store (-1);
+    }
+
+    ~ScopedTestHome()
+    {
+        UiLang::cache().store (-1);
+        home.deleteRecursively();
+    }
+
+    juce::File home;
+};
+
+/** A processor, and an editor opened on it the way a host does. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override { closeEditor(); }
+
+    TuneEditor& openEditor()
+    {
+        closeEditor();
+        editor.reset (dynamic_cast<TuneEditor*> (processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            throw std::runtime_error ("createEditor did not return a TuneEditor");
+        return *editor;
+    }
+
+    void closeEditor()
+    {
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    juce::Image render() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error ("no parameter " + id.toStdString());
+        return *p;
+    }
+
+    float raw (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    /** Sets a parameter by its plain value, as a host would. */
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    void setSteps (std::initializer_list<int> on)
+    {
+        for (int k = 0; k < 24; ++k)
+            setPlain ("s" + juce::String (k), 0.0f);
+        for (int k : on)
+            setPlain ("s" + juce::String (k), 1.0f);
+    }
+
+    ScopedTestHome testHome;
+    TuneProcessor processor;
+    std::unique_ptr<TuneEditor> editor;
+};
+
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()));
+}
+
+inline ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    if (channelDistance (actual, expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true) << ", expected "
+                                         << expected.toDisplayString (true) << " within " << tolerance;
+}
+
+/** Folder for images that tests leave behind for people to look at. */
+inline juce::File artefactFolder()
+{
+#ifdef MIRVANE_EDITOR_ARTEFACT_DIR
+    juce::File folder (MIRVANE_EDITOR_ARTEFACT_DIR);
+#else
+    auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirvane-editor-artefacts");
+#endif
+    folder.createDirectory();
+    return folder;
+}
+
+inline void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace editortest
