@@ -30,6 +30,13 @@ int roundToInt (double v)
     return (int) std::lround (v);
 }
 
+// Normalised squared difference of a window and a lagged copy, from their sums.
+double mismatch (double windowEnergy, double cross, double lagEnergy)
+{
+    const double total = windowEnergy + lagEnergy;
+    return std::max (0.0, total - 2.0 * cross) / (total + 1e-20);
+}
+
 double median3 (double a, double b, double c)
 {
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
@@ -84,29 +91,6 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     refValid = false;
     refPeriod = 0.0;
     refAge = 0;
-}
-
-void PeriodTracker::pushSample (float x)
-{
-    // One-pole DC blocker; the tiny constant keeps the recursion out of subnormal numbers.
-    const double in = x;
-    const double y = hpCoeff * hpLastOut + (in - hpLastIn) + 1e-25;
-    hpLastIn = in;
-    hpLastOut = y;
-
-    // Decimate by averaging; every value goes into the ring twice so the newest ringSize are contiguous.
-    decimSum += y;
-    if (++decimPhase >= decimation)
-    {
-        const float v = (float) (decimSum / decimation);
-        decimSum = 0.0;
-        decimPhase = 0;
-        float* r = ring.data();
-        r[ringPos] = v;
-        r[ringPos + ringSize] = v;
-        if (++ringPos == ringSize)
-            ringPos = 0;
-    }
 }
 
 void PeriodTracker::analyse (const float* buffer, long long mask, long long writePos)
@@ -327,8 +311,7 @@ double PeriodTracker::lagMismatch (double windowEnergy, int lag) const
 {
     double cross, lagEnergy;
     stridedWindow.lagSums (lag, cross, lagEnergy);
-    const double total = windowEnergy + lagEnergy;
-    return std::max (0.0, total - 2.0 * cross) / (total + 1e-20);
+    return mismatch (windowEnergy, cross, lagEnergy);
 }
 
 void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windowEnergy, double startPeriod,
@@ -341,9 +324,11 @@ void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windo
     lag = std::min (lag, maxLag);
 
     // f, h, l: the measure one below, at and one above lag. Walk downhill for a few steps.
-    double f = lagMismatch (windowEnergy, lag - 1);
-    double h = lagMismatch (windowEnergy, lag);
-    double l = lagMismatch (windowEnergy, lag + 1);
+    double cross[3], lagEnergy[3];
+    stridedWindow.lagSumsAround (lag, cross, lagEnergy);
+    double f = mismatch (windowEnergy, cross[0], lagEnergy[0]);
+    double h = mismatch (windowEnergy, cross[1], lagEnergy[1]);
+    double l = mismatch (windowEnergy, cross[2], lagEnergy[2]);
     for (int step = 0; step < refineSteps; ++step)
     {
         if (h > f && l >= f && lag >= 4)

@@ -21,7 +21,8 @@ struct PeriodTracker
         Leaves lowLatency and refHoldLimit to the caller. */
     void prepare (double sampleRate, double minHz, double maxHz);
 
-    /** The per-sample input stage: DC blocker, decimation, ring buffer. x must be finite. */
+    /** The per-sample input stage: DC blocker, decimation, ring buffer. x must be finite.
+        Defined below, inline: it runs for every sample. */
     void pushSample (float x);
 
     /** One analysis. buffer is the owner's raw input ring (power-of-two length, mask = length - 1);
@@ -105,3 +106,26 @@ private:
     void finishUnvoiced (double newConfidence);
     void finishVoiced (double period, double score);
 };
+
+inline void PeriodTracker::pushSample (float x)
+{
+    // One-pole DC blocker; the tiny constant keeps the recursion out of subnormal numbers.
+    const double in = x;
+    const double y = hpCoeff * hpLastOut + (in - hpLastIn) + 1e-25;
+    hpLastIn = in;
+    hpLastOut = y;
+
+    // Decimate by averaging; every value goes into the ring twice so the newest ringSize are contiguous.
+    decimSum += y;
+    if (++decimPhase >= decimation)
+    {
+        const float v = (float) (decimSum / decimation);
+        decimSum = 0.0;
+        decimPhase = 0;
+        float* r = ring.data();
+        r[ringPos] = v;
+        r[ringPos + ringSize] = v;
+        if (++ringPos == ringSize)
+            ringPos = 0;
+    }
+}

@@ -129,42 +129,73 @@ void StridedWindow::load (const float* x, int length)
     }
 }
 
-void StridedWindow::lagSums (int lag, double& cross, double& lagEnergy) const
+template <int Lags>
+void StridedWindow::sumsAtLags (const int* lags, double* cross, double* lagEnergy) const
 {
-    const int phase = (stride - lag % stride) % stride;
     const double* now = rows.data() + base;
-    const double* then = rows.data() + phase * rowLength + base - (lag + phase) / stride;
+    const double* then[Lags];
+    for (int i = 0; i < Lags; ++i)
+    {
+        const int phase = (stride - lags[i] % stride) % stride;
+        then[i] = rows.data() + phase * rowLength + base - (lags[i] + phase) / stride;
+    }
 
-    double c[4], e[4];
+    double c[Lags][4], e[Lags][4];
     int k = 0;
 #if defined(__SSE2__)
-    // Lanes (0, 1) and (2, 3) of the four partial sums.
-    __m128d c01 = _mm_setzero_pd(), c23 = _mm_setzero_pd();
-    __m128d e01 = _mm_setzero_pd(), e23 = _mm_setzero_pd();
+    // Lanes (0, 1) and (2, 3) of the four partial sums of every lag.
+    __m128d c01[Lags], c23[Lags], e01[Lags], e23[Lags];
+    for (int i = 0; i < Lags; ++i)
+        c01[i] = c23[i] = e01[i] = e23[i] = _mm_setzero_pd();
     for (; k + 4 <= positions; k += 4)
     {
-        const __m128d t01 = _mm_loadu_pd (then + k);
-        const __m128d t23 = _mm_loadu_pd (then + k + 2);
-        c01 = _mm_add_pd (c01, _mm_mul_pd (_mm_loadu_pd (now + k), t01));
-        c23 = _mm_add_pd (c23, _mm_mul_pd (_mm_loadu_pd (now + k + 2), t23));
-        e01 = _mm_add_pd (e01, _mm_mul_pd (t01, t01));
-        e23 = _mm_add_pd (e23, _mm_mul_pd (t23, t23));
+        const __m128d n01 = _mm_loadu_pd (now + k);
+        const __m128d n23 = _mm_loadu_pd (now + k + 2);
+        for (int i = 0; i < Lags; ++i)
+        {
+            const __m128d t01 = _mm_loadu_pd (then[i] + k);
+            const __m128d t23 = _mm_loadu_pd (then[i] + k + 2);
+            c01[i] = _mm_add_pd (c01[i], _mm_mul_pd (n01, t01));
+            c23[i] = _mm_add_pd (c23[i], _mm_mul_pd (n23, t23));
+            e01[i] = _mm_add_pd (e01[i], _mm_mul_pd (t01, t01));
+            e23[i] = _mm_add_pd (e23[i], _mm_mul_pd (t23, t23));
+        }
     }
-    _mm_storeu_pd (c, c01);
-    _mm_storeu_pd (c + 2, c23);
-    _mm_storeu_pd (e, e01);
-    _mm_storeu_pd (e + 2, e23);
+    for (int i = 0; i < Lags; ++i)
+    {
+        _mm_storeu_pd (c[i], c01[i]);
+        _mm_storeu_pd (c[i] + 2, c23[i]);
+        _mm_storeu_pd (e[i], e01[i]);
+        _mm_storeu_pd (e[i] + 2, e23[i]);
+    }
 #else
-    c[0] = c[1] = c[2] = c[3] = 0.0;
-    e[0] = e[1] = e[2] = e[3] = 0.0;
+    for (int i = 0; i < Lags; ++i)
+        c[i][0] = c[i][1] = c[i][2] = c[i][3] = e[i][0] = e[i][1] = e[i][2] = e[i][3] = 0.0;
 #endif
     for (; k < positions; ++k)
     {
-        c[k & 3] += now[k] * then[k];
-        e[k & 3] += then[k] * then[k];
+        for (int i = 0; i < Lags; ++i)
+        {
+            c[i][k & 3] += now[k] * then[i][k];
+            e[i][k & 3] += then[i][k] * then[i][k];
+        }
     }
-    cross = (c[0] + c[2]) + (c[1] + c[3]);
-    lagEnergy = (e[0] + e[2]) + (e[1] + e[3]);
+    for (int i = 0; i < Lags; ++i)
+    {
+        cross[i] = (c[i][0] + c[i][2]) + (c[i][1] + c[i][3]);
+        lagEnergy[i] = (e[i][0] + e[i][2]) + (e[i][1] + e[i][3]);
+    }
+}
+
+void StridedWindow::lagSums (int lag, double& cross, double& lagEnergy) const
+{
+    sumsAtLags<1> (&lag, &cross, &lagEnergy);
+}
+
+void StridedWindow::lagSumsAround (int lag, double* cross, double* lagEnergy) const
+{
+    const int lags[3] = {lag - 1, lag, lag + 1};
+    sumsAtLags<3> (lags, cross, lagEnergy);
 }
 
 #if defined(__SSE2__)

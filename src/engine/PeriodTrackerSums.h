@@ -35,7 +35,13 @@ public:
         x[j] * x[j - lag], lagEnergy = sum of x[j - lag]^2. 0 <= lag <= maxLag. */
     void lagSums (int lag, double& cross, double& lagEnergy) const;
 
+    /** lagSums at lag - 1, lag and lag + 1 in one pass (the same results, three of each). */
+    void lagSumsAround (int lag, double* cross, double* lagEnergy) const;
+
 private:
+    template <int Lags>
+    void sumsAtLags (const int* lags, double* cross, double* lagEnergy) const;
+
     std::vector<double> rows;
     int stride = 1;
     int base = 0;      // index of x[r] in row r

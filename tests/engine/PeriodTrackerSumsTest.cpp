@@ -38,6 +38,15 @@ void plainStridedSums (const float* x, int length, int stride, int lag, double& 
     lagEnergy = (e[0] + e[2]) + (e[1] + e[3]);
 }
 
+/** Sum of squares in double, in sample order. */
+double plainEnergy (const float* x, int length)
+{
+    double e = 0.0;
+    for (int m = 0; m < length; ++m)
+        e += (double) x[m] * (double) x[m];
+    return e;
+}
+
 /** The normalised difference function of the newest win decimated samples, written out plainly. */
 std::vector<float> plainNormDiff (const PeriodTracker& t, int win)
 {
@@ -45,9 +54,7 @@ std::vector<float> plainNormDiff (const PeriodTracker& t, int win)
     std::vector<float> cross ((size_t) t.lagMax);
     plainCrossProducts (x, win, t.lagMax, cross.data());
 
-    double e0 = 0.0;
-    for (int m = 0; m < win; ++m)
-        e0 += (double) x[m] * (double) x[m];
+    const double e0 = plainEnergy (x, win);
 
     std::vector<float> nd ((size_t) t.lagMax + 2, 1.0f);
     double lagEnergy = e0, runningSum = 0.0;
@@ -126,12 +133,13 @@ TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
                 window.load (x, length);
                 for (int lag : {0, 1, 2, 3, 4, 7, 45, 441, 640, 1395, 1396})
                 {
-                    double fastCross, fastEnergy, plainCross, plainEnergy;
+                    double fastCross, fastEnergy, plainCross, plainLagEnergy;
                     window.lagSums (lag, fastCross, fastEnergy);
-                    plainStridedSums (x, length, stride, lag, plainCross, plainEnergy);
-                    ASSERT_TRUE (sameBits (fastCross, plainCross) && sameBits (fastEnergy, plainEnergy))
+                    plainStridedSums (x, length, stride, lag, plainCross, plainLagEnergy);
+                    ASSERT_TRUE (sameBits (fastCross, plainCross) && sameBits (fastEnergy, plainLagEnergy))
                         << "stride " << stride << ", length " << length << ", lag " << lag << ": "
-                        << fastCross << " / " << fastEnergy << " vs " << plainCross << " / " << plainEnergy;
+                        << fastCross << " / " << fastEnergy << " vs " << plainCross << " / "
+                        << plainLagEnergy;
                 }
             }
         }
@@ -168,10 +176,7 @@ TEST (PeriodTrackerSums, TrackerDifferenceFunctionMatchesThePlainVersion)
 
                     const int win = t.fullWindow / t.decimation;
                     const float* newest = t.ring.data() + t.ringPos + t.ringSize - win;
-                    double e0 = 0.0;
-                    for (int m = 0; m < win; ++m)
-                        e0 += (double) newest[m] * newest[m];
-                    if (e0 < 4e-8 * win)
+                    if (plainEnergy (newest, win) < 4e-8 * win)
                         continue; // gated: the difference function was not computed
                     const auto expected = plainNormDiff (t, win);
                     for (size_t k = 0; k < expected.size(); ++k)
