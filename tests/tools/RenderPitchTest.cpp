@@ -1,0 +1,224 @@
+#include "NoteNames.h"
+#include "PitchMeasure.h"
+#include "RenderTestFiles.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace RenderTestFiles;
+
+namespace
+{
+constexpr double fs = 44100.0;
+
+/** A sung line: notes on given steps (cents above the tonic), each sung off its step by a given
+    detune, joined by 50 ms glides, with a light 5.5 Hz vibrato of 6 cents as a voice has. */
+struct Phrase
+{
+    double tonicHz;
+    std::vector<double> stepCents;
+    std::vector<double> detuneCents;
+    double noteSeconds = 0.4;
+    double glideSeconds = 0.05;
+
+    double noteStart (size_t i) const { return 0.1 + (double) i * noteSeconds; }
+    double seconds() const { return noteStart (stepCents.size()) + 0.1; }
+
+    double sungHz (size_t i) const { return tonicHz * std::exp2 ((stepCents[i] + detuneCents[i]) / 1200.0); }
+
+    std::vector<float> render() const
+    {
+        auto hzAt = [this] (double t)
+        {
+            size_t i = 0;
+            while (i + 1 < stepCents.size() && t >= noteStart (i + 1))
+                ++i;
+            double hz = sungHz (i);
+            const double intoNext = t - (noteStart (i + 1) - glideSeconds);
+            if (i + 1 < stepCents.size() && intoNext > 0.0)
+                hz *= std::pow (sungHz (i + 1) / sungHz (i), intoNext / glideSeconds);
+            return hz * std::exp2 (6.0 * std::sin (2.0 * M_PI * 5.5 * t) / 1200.0);
+        };
+        auto tone = TestSignals::glidingTone (hzAt, fs, (int) (seconds() * fs), 10, 0.4f);
+        // Silence before the first and after the last note, as in a take.
+        for (size_t n = 0; n < tone.size(); ++n)
+        {
+            const double t = (double) n / fs;
+            if (t < noteStart (0) || t >= noteStart (stepCents.size()))
+                tone[n] = 0.0f;
+        }
+        return tone;
+    }
+};
+
+/** Mean pitch of the middle of note i, where a corrected voice has settled: from 150 ms into the
+    note to 30 ms before the next glide. The band holds only the fundamental. */
+double measuredCents (const std::vector<float>& x, const Phrase& p, size_t i)
+{
+    const double target = p.tonicHz * std::exp2 (p.stepCents[i] / 1200.0);
+    const auto start = (size_t) ((p.noteStart (i) + 0.15) * fs);
+    const auto end = (size_t) ((p.noteStart (i + 1) - p.glideSeconds - 0.03) * fs);
+    const double hz = PitchMeasure::peakHz (x, start, end - start, fs, target * 0.8, target * 1.25);
+    return PitchMeasure::cents (hz, target);
+}
+} // namespace
+
+TEST (RenderPitch, OutputOfADetunedPhraseLandsOnTheMaqamSteps)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        Phrase phrase;
+        bool stereo;
+    };
+    const double e4 = 440.0 * std::exp2 (-5.0 / 12.0), d4 = 440.0 * std::exp2 (-7.0 / 12.0),
+                 c3 = 440.0 * std::exp2 (-21.0 / 12.0);
+    const std::vector<Case> cases = {
+        {"Bayati on D, block 512",
+         {"--maqam", "Bayati", "--root", "D"},
+         {d4, {0, 150, 300, 500, 300, 150, -200}, {30, -28, 27, -30, -27, 32, -30}},
+         false},
+        {"Rast on C (quarter-tone third), low latency, block 64",
+         {"--maqam", "Rast", "--root", "C", "--low-latency", "--block", "64"},
+         {c3, {0, 200, 350, 500, 350, 200}, {28, -30, 30, -26, -30, 25}},
+         false},
+        {"the default steps (Sikah on E), stereo, block 441",
+         {"--block", "441"},
+         {e4, {300, 500, 650, 800, 650, 500}, {-30, 28, -28, 30, 27, -32}},
+         true},
+    };
+
+    ScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto input = c.phrase.render();
+        const auto in = folder.file ("in.wav"), out = folder.file ("out.wav");
+        ASSERT_TRUE (write (in,
+                            c.stereo ? std::vector<std::vector<float>>{input, input}
+                                     : std::vector<std::vector<float>>{input},
+                            fs));
+        auto args = c.options;
+        args.addArray ({"-q", in.getFullPathName(), out.getFullPathName()});
+        const auto r = run (args);
+        ASSERT_EQ (r.status, 0) << c.name << ": " << r.err;
+        const auto output = read (out);
+        ASSERT_EQ (output.length(), input.size()) << c.name;
+
+        for (size_t i = 0; i < c.phrase.stepCents.size(); ++i)
+        {
+            // The input really is off its step (so landing on it is the renderer's doing)...
+            EXPECT_GT (std::abs (measuredCents (input, c.phrase, i)), 20.0) << c.name << ", note " << i;
+            // ...and the output is on it: well under a quarter of the 50-cent grid, and far closer
+            // than the 25 to 32 cents the note was sung off (the tracker resolves periods to about
+            // a cent on a steady tone; splices move the spectral peak by a few cents at most).
+            for (const auto& channel : output.channels)
+                EXPECT_LT (std::abs (measuredCents (channel, c.phrase, i)), 5.0)
+                    << c.name << ", note " << i << " sung " << c.phrase.detuneCents[i] << " cents off step "
+                    << c.phrase.stepCents[i];
+        }
+    }
+}
+
+TEST (RenderPitch, DryMixIsTheInputExactlyAlignedOrDelayed)
+{
+    // With the mix at 0 the processor outputs its input delayed by exactly its latency, so this shows
+    // the renderer's alignment, flush and channel handling sample for sample.
+    struct Case
+    {
+        int channels;
+        int block;
+        bool lowLatency;
+        bool keepLatency;
+    };
+    const Case cases[] = {
+        {1, 512, false, false}, {2, 64, false, false}, {1, 1, true, false},
+        {2, 4096, true, false}, {1, 512, false, true}, {2, 100, true, true},
+    };
+
+    ScratchFolder folder;
+    const auto left = TestSignals::sungVoice (fs, 0.4, 3),
+               right = TestSignals::noise ((int) left.size(), 0.2f, 5);
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<float>> channels{left};
+        if (c.channels == 2)
+            channels.push_back (right);
+        const auto in = folder.file ("in.wav"), out = folder.file ("out.wav");
+        ASSERT_TRUE (write (in, channels, fs));
+
+        juce::StringArray args{"-q", "--mix", "0", "--block", juce::String (c.block)};
+        if (c.lowLatency)
+            args.add ("--low-latency");
+        if (c.keepLatency)
+            args.add ("--keep-latency");
+        args.addArray ({in.getFullPathName(), out.getFullPathName()});
+        const auto r = run (args);
+        ASSERT_EQ (r.status, 0) << r.err;
+
+        const auto output = read (out);
+        ASSERT_EQ ((int) output.channels.size(), c.channels);
+        const size_t delay = output.length() - left.size();
+        // The delay is the one reported after the first block, when low latency has been switched on.
+        EXPECT_EQ (delay, c.keepLatency ? (c.lowLatency ? 403u : 822u) : 0u);
+
+        // Both outputs carry the mono mix; the first few samples are the engine's start-up silence.
+        for (const auto& channel : output.channels)
+            for (size_t i = 16; i < left.size(); ++i)
+            {
+                const float mono = c.channels == 2 ? 0.5f * (left[i] + right[i]) : left[i];
+                ASSERT_EQ (channel[i + delay], mono)
+                    << "sample " << i << ", block " << c.block << (c.lowLatency ? ", low latency" : "");
+            }
+    }
+}
+
+TEST (RenderPitch, PitchCsvAgreesWithTheProcessorsReadouts)
+{
+    // The CSV's Hz columns come from the renderer's own follower of the input; the cents and note
+    // columns are the processor's. They must describe the same analysis.
+    const double d4 = 440.0 * std::exp2 (-7.0 / 12.0);
+    const Phrase phrase{d4, {0, 150, 300, 500, 700, 800}, {30, -28, 27, -30, 20, -25}};
+    ScratchFolder folder;
+    const auto in = folder.file ("in.wav"), csv = folder.file ("p.csv");
+    ASSERT_TRUE (write (in, {phrase.render()}, fs));
+
+    for (const char* mode : {"normal", "--low-latency"})
+    {
+        juce::StringArray args{
+            "-q", "--maqam", "Bayati", "--root", "D", "--block", "256", "--pitch-csv", csv.getFullPathName()};
+        if (juce::String (mode).startsWith ("--"))
+            args.add (mode);
+        args.addArray ({in.getFullPathName(), folder.file ("out.wav").getFullPathName()});
+        ASSERT_EQ (run (args).status, 0);
+
+        juce::StringArray lines;
+        lines.addLines (csv.loadFileAsString().trimEnd());
+        int voicedInNotes = 0, rowsInNotes = 0;
+        for (int i = 1; i < lines.size(); ++i)
+        {
+            juce::StringArray cells;
+            cells.addTokens (lines[i], ",", "");
+            const double t = cells[0].getDoubleValue();
+            const bool voiced = cells[1] == "1";
+            for (size_t n = 0; n < phrase.stepCents.size(); ++n)
+                if (t > phrase.noteStart (n) + 0.1 && t < phrase.noteStart (n + 1) - phrase.glideSeconds)
+                {
+                    ++rowsInNotes;
+                    voicedInNotes += voiced ? 1 : 0;
+                }
+            if (!voiced)
+                continue;
+
+            const double detected = cells[2].getDoubleValue(), target = cells[3].getDoubleValue();
+            const double cents = cells[4].getDoubleValue();
+            EXPECT_NEAR (cents, 1200.0 * std::log2 (detected / target), 0.02) << mode << ": " << lines[i];
+            const int m = (int) std::llround (12.0 * std::log2 (target / 261.6255653005986));
+            EXPECT_EQ (cells[5], juce::String (kRootNames[((m % 12) + 12) % 12])) << mode << ": " << lines[i];
+        }
+        EXPECT_GT (voicedInNotes, rowsInNotes * 9 / 10)
+            << mode << ": the steady parts of the notes are voiced";
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PeriodTracker.h"
+
+#include <cstdint>
+#include <vector>
+
+/** Runs a PeriodTracker over a mono stream the way the pitch engine runs its own: every sample into
+    a 65536-sample ring and the tracker's input stage, an analysis every 3 ms. Used to follow the
+    pitch of the rendered output independently of the processor, and the input's pitch the way the
+    engine sees it. */
+class PitchFollower
+{
+public:
+    /** One analysis: when it ran (seconds, at its newest sample) and the pitch, 0 when unvoiced. */
+    struct Point
+    {
+        double seconds;
+        float hz;
+    };
+
+    /** Allocates the ring and the tracker. keepPoints: remember every analysis for a plot. */
+    void prepare (double sampleRate, bool lowLatency, bool keepPoints);
+
+    /** Feeds samples; runs the analyses that fall due among them. */
+    void push (const float* samples, int numSamples);
+
+    /** Pitch of the most recent analysis that had a confirmed period, Hz; 0 before any. */
+    double lastValidHz() const { return lastValid; }
+
+    /** Whether the most recent analysis had a confirmed period. */
+    bool currentlyValid() const { return tracker.outputValid; }
+
+    const std::vector<Point>& points() const { return history; }
+
+    int hopSamples() const { return hop; }
+
+private:
+    static constexpr int ringSize = 65536;
+    PeriodTracker tracker;
+    std::vector<float> ring;
+    long long written = 0;
+    int hop = 132;
+    int countdown = 132;
+    double sampleRate = 44100.0;
+    double lastValid = 0.0;
+    bool keep = false;
+    std::vector<Point> history;
+};

@@ -1,0 +1,185 @@
+#include "PitchPlot.h"
+
+#include "NoteNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Colour background (0xff14161a);
+const juce::Colour panel (0xff1c1f24);
+const juce::Colour gridStep (0xff3a414c);
+const juce::Colour gridText (0xffa8b0bc);
+const juce::Colour axisText (0xff8a929e);
+const juce::Colour inputColour (0xff7f9cc0);
+const juce::Colour outputColour (0xffff9a2e);
+
+/** The cents range (above the tonic) that the voiced points cover, robust to a few stray analyses. */
+std::pair<double, double> centsRange (const PitchPlotData& d)
+{
+    std::vector<double> c;
+    for (const auto* track : {&d.input, &d.output})
+        for (const auto& p : *track)
+            if (p.hz > 0.0f)
+                c.push_back (1200.0 * std::log2 (p.hz / d.tonicHz));
+
+    if (c.empty())
+        return {-100.0, 1300.0};
+    std::sort (c.begin(), c.end());
+    const double lo = c[(size_t) ((double) (c.size() - 1) * 0.01)];
+    const double hi = c[(size_t) ((double) (c.size() - 1) * 0.99)];
+    // At least an octave, and some room above and below the voice.
+    const double mid = 0.5 * (lo + hi);
+    const double half = std::max (600.0, 0.5 * (hi - lo) + 150.0);
+    return {mid - half, mid + half};
+}
+
+double niceTimeStep (double seconds, int pixels)
+{
+    const double wanted = seconds / std::max (1.0, pixels / 110.0);
+    for (double s : {0.05, 0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0})
+        if (s >= wanted)
+            return s;
+    return 1200.0;
+}
+
+juce::String timeLabel (double t, double step)
+{
+    if (step < 1.0)
+        return juce::String (t, step < 0.1 ? 2 : 1);
+    if (t >= 60.0)
+        return juce::String ((int) t / 60) + ":" + juce::String ((int) t % 60).paddedLeft ('0', 2);
+    return juce::String ((int) std::lround (t));
+}
+} // namespace
+
+juce::String PitchPlot::stepLabel (int rootIndex, int step, int octave)
+{
+    const int semis = rootIndex + step / 2;
+    const int octaveNumber = 4 + octave + (int) std::floor (semis / 12.0);
+    const int pitchClass = ((semis % 12) + 12) % 12;
+    return juce::String (kRootNames[pitchClass]) + juce::String (octaveNumber) + (step % 2 == 1 ? "+" : "");
+}
+
+juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+
+    const float fontSize = juce::jlimit (10.0f, 18.0f, height / 50.0f);
+    const auto plot = juce::Rectangle<float> (0, 0, (float) width, (float) height)
+                          .withTrimmedLeft (fontSize * 4.5f)
+                          .withTrimmedRight (fontSize * 1.5f)
+                          .withTrimmedTop (fontSize * 2.6f)
+                          .withTrimmedBottom (fontSize * 2.4f);
+    g.setColour (panel);
+    g.fillRect (plot);
+
+    const auto [loCents, hiCents] = centsRange (d);
+    const double seconds = std::max (d.seconds, 1.0e-3);
+    auto xOf = [&] (double t) { return plot.getX() + (float) (t / seconds) * plot.getWidth(); };
+    auto yOfCents = [&] (double c)
+    { return plot.getBottom() - (float) ((c - loCents) / (hiCents - loCents)) * plot.getHeight(); };
+
+    g.setFont (fontSize);
+
+    // Step grid: every enabled step in every octave of the range, labelled where there is room.
+    const auto labelWidth = fontSize * 4.2f;
+    float lastLabelY = 1.0e9f;
+    for (int octave = (int) std::floor (loCents / 1200.0); octave <= (int) std::ceil (hiCents / 1200.0);
+         ++octave)
+        for (int k = 0; k < 24; ++k)
+        {
+            if (!d.steps[k])
+                continue;
+            const double c = 1200.0 * octave + 50.0 * k;
+            if (c < loCents || c > hiCents)
+                continue;
+            const float y = yOfCents (c);
+            g.setColour (k == 0 ? gridStep.brighter (0.4f) : gridStep);
+            g.drawHorizontalLine ((int) std::lround (y), plot.getX(), plot.getRight());
+            if (std::abs (lastLabelY - y) >= fontSize * 1.05f)
+            {
+                g.setColour (gridText);
+                g.drawText (stepLabel (d.rootIndex, k, octave),
+                            juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
+                                                    labelWidth, fontSize * 1.2f),
+                            juce::Justification::centredRight, false);
+                lastLabelY = y;
+            }
+        }
+
+    // Time axis.
+    const double step = niceTimeStep (seconds, (int) plot.getWidth());
+    g.setColour (axisText);
+    for (double t = 0.0; t <= seconds + 1e-9; t += step)
+    {
+        const float x = xOf (t);
+        g.drawVerticalLine ((int) std::lround (x), plot.getBottom(), plot.getBottom() + fontSize * 0.4f);
+        g.drawText (
+            timeLabel (t, step),
+            juce::Rectangle<float> (x - 40.0f, plot.getBottom() + fontSize * 0.5f, 80.0f, fontSize * 1.3f),
+            juce::Justification::centredTop, false);
+    }
+
+    // Tracks: consecutive voiced analyses joined, gaps left open.
+    auto drawTrack =
+        [&] (const std::vector<PitchFollower::Point>& track, juce::Colour colour, float thickness)
+    {
+        g.setColour (colour);
+        g.saveState();
+        g.reduceClipRegion (plot.toNearestInt());
+        const PitchFollower::Point* prev = nullptr;
+        const double maxGap = 0.02;
+        for (const auto& p : track)
+        {
+            if (p.hz <= 0.0f)
+            {
+                prev = nullptr;
+                continue;
+            }
+            const float x = xOf (p.seconds), y = yOfCents (1200.0 * std::log2 (p.hz / d.tonicHz));
+            if (prev != nullptr && p.seconds - prev->seconds <= maxGap)
+                g.drawLine (xOf (prev->seconds), yOfCents (1200.0 * std::log2 (prev->hz / d.tonicHz)), x, y,
+                            thickness);
+            else
+                g.fillEllipse (x - thickness * 0.5f, y - thickness * 0.5f, thickness, thickness);
+            prev = &p;
+        }
+        g.restoreState();
+    };
+    const float thickness = juce::jlimit (1.5f, 4.0f, height / 300.0f);
+    drawTrack (d.input, inputColour, thickness * 1.4f);
+    drawTrack (d.output, outputColour, thickness);
+
+    // Title and legend.
+    g.setColour (gridText);
+    g.drawText (d.title, juce::Rectangle<float> (plot.getX(), 0.0f, plot.getWidth() * 0.6f, fontSize * 2.4f),
+                juce::Justification::centredLeft, true);
+    auto legend =
+        juce::Rectangle<float> (plot.getRight() - fontSize * 14.0f, 0.0f, fontSize * 14.0f, fontSize * 2.4f);
+    for (const auto& [name, colour] : {std::pair<const char*, juce::Colour>{"input", inputColour},
+                                       std::pair<const char*, juce::Colour>{"output", outputColour}})
+    {
+        auto item = legend.removeFromLeft (fontSize * 7.0f);
+        g.setColour (colour);
+        g.fillRect (
+            item.removeFromLeft (fontSize * 1.6f).withSizeKeepingCentre (fontSize * 1.4f, thickness * 1.5f));
+        g.setColour (gridText);
+        g.drawText (name, item.withTrimmedLeft (fontSize * 0.4f), juce::Justification::centredLeft, false);
+    }
+    g.setColour (axisText);
+    g.drawText ("time, s",
+                juce::Rectangle<float> (0.0f, plot.getBottom() + fontSize * 0.5f, plot.getX() - fontSize,
+                                        fontSize * 1.3f),
+                juce::Justification::centredRight, false);
+    return image;
+}
+
+bool PitchPlot::writePng (const juce::Image& image, juce::OutputStream& stream)
+{
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PitchFollower.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/** What the plot shows: two pitch tracks over time, on the grid of the enabled steps. */
+struct PitchPlotData
+{
+    std::vector<PitchFollower::Point> input;  ///< hz 0 = unvoiced
+    std::vector<PitchFollower::Point> output; ///< hz 0 = unvoiced
+    double seconds = 0.0;                     ///< length of the input
+    double tonicHz = 261.6255653005986;       ///< frequency of step 0 in the octave C4..B4
+    int rootIndex = 0;                        ///< pitch class of step 0, 0 = C
+    bool steps[24] = {};
+    juce::String title;
+};
+
+namespace PitchPlot
+{
+/** Label of step k above a root, in octave-numbered note names: a whole step's semitone ("F#3"),
+    or for a quarter-tone step the semitone below it followed by '+' ("E4+" lies 50 cents above E4).
+    octave counts octaves above the root's own (C4..B4). */
+juce::String stepLabel (int rootIndex, int step, int octave);
+
+/** Draws the plot: pitch on a logarithmic axis with a line and a label for every enabled step in
+    the range the tracks cover, time in seconds, input in grey-blue, output in orange. */
+juce::Image draw (const PitchPlotData& data, int width, int height);
+
+/** Writes the image as PNG; false on a write error. */
+bool writePng (const juce::Image& image, juce::OutputStream& stream);
+} // namespace PitchPlot

@@ -1,0 +1,95 @@
+#include "PitchReport.h"
+
+#include "NoteNames.h"
+#include "ProcessorSetup.h"
+#include "TuneParameters.h"
+#include "TuneProcessor.h"
+
+juce::String PitchCsv::header()
+{
+    return "time_s,voiced,detected_hz,target_hz,cents,note";
+}
+
+juce::String PitchCsv::formatRow (const PitchRow& row)
+{
+    juce::String s;
+    s << juce::String (row.seconds, 6) << ',' << (row.voiced ? "1" : "0") << ',';
+    if (row.voiced && row.detectedHz > 0.0)
+        s << juce::String (row.detectedHz, 3) << ',' << juce::String (row.targetHz, 3);
+    else
+        s << ',';
+    s << ',' << juce::String (row.cents, 2) << ',';
+    if (row.note >= 0 && row.note < 12)
+        s << kRootNames[row.note];
+    return s;
+}
+
+PitchReport::PitchReport (TuneProcessor& processor, double rate, juce::OutputStream* csvStream,
+                          bool keepTracks)
+    : sampleRate (rate)
+    , csv (csvStream)
+{
+    // The engine's tracker switches to low-latency mode in the first block, before any analysis.
+    const bool lowLatency = processor.apvts.getRawParameterValue (TuneParameters::lowLatency)->load() > 0.5f;
+    input.prepare (rate, lowLatency, keepTracks);
+    output.prepare (rate, false, keepTracks);
+
+    bool steps[24], bypass[24];
+    ProcessorSetup::readSteps (processor, steps, bypass);
+    snapper.setScale (steps, bypass, processor.currentTonicHz());
+
+    if (csv != nullptr)
+        csvGood = csv->writeText (PitchCsv::header() + "\n", false, false, nullptr);
+}
+
+void PitchReport::inputBlock (const juce::AudioBuffer<float>& block, int numInputSamples)
+{
+    // The same mono mix the processor makes: channel 0, or the mean of channels 0 and 1.
+    mono.resize ((size_t) numInputSamples);
+    const float* a = block.getReadPointer (0);
+    if (block.getNumChannels() < 2)
+        std::copy (a, a + numInputSamples, mono.begin());
+    else
+    {
+        const float* b = block.getReadPointer (1);
+        for (int i = 0; i < numInputSamples; ++i)
+            mono[(size_t) i] = 0.5f * (a[i] + b[i]);
+    }
+    input.push (mono.data(), numInputSamples);
+}
+
+void PitchReport::blockProcessed (const TuneProcessor& processor, long long inputSamplesSoFar)
+{
+    if (csv == nullptr || !csvGood)
+        return;
+
+    PitchRow row;
+    row.seconds = (double) inputSamplesSoFar / sampleRate;
+    row.voiced = processor.readoutVoiced.load();
+    row.cents = processor.readoutCents.load();
+    row.note = processor.readoutNote.load();
+    if (row.voiced)
+    {
+        // While the engine reports a voice it holds the pitch of its last confirmed analysis.
+        row.detectedHz = input.lastValidHz();
+        row.targetHz = snapper.snapTarget (row.detectedHz);
+    }
+    line = PitchCsv::formatRow (row);
+    line << '\n';
+    csvGood = csv->writeText (line, false, false, nullptr);
+}
+
+void PitchReport::outputWritten (const float* const* channels, int, int numSamples)
+{
+    // Every output channel carries the same corrected mono signal.
+    output.push (channels[0], numSamples);
+}
+
+std::vector<PitchFollower::Point> PitchReport::outputTrack (int leadSamples) const
+{
+    auto points = output.points();
+    const double shift = leadSamples / sampleRate;
+    for (auto& p : points)
+        p.seconds -= shift;
+    return points;
+}

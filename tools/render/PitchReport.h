@@ -1,0 +1,64 @@
+#pragma once
+
+#include "PitchFollower.h"
+#include "PsolaShifter.h"
+#include "Renderer.h"
+
+/** One row of --pitch-csv: what the processor reports about the input after one block. */
+struct PitchRow
+{
+    double seconds = 0.0;  ///< end of the block, from the start of the input
+    bool voiced = false;   ///< the processor's readoutVoiced
+    double detectedHz = 0; ///< the input's pitch as the engine follows it; 0 when not voiced
+    double targetHz = 0;   ///< the step it snaps to; 0 when not voiced
+    float cents = 0;       ///< the processor's readoutCents
+    int note = -1;         ///< the processor's readoutNote, -1 = none yet
+};
+
+namespace PitchCsv
+{
+/** "time_s,voiced,detected_hz,target_hz,cents,note" */
+juce::String header();
+
+/** One line (without newline). Hz columns are empty when not voiced; note is a name or empty. */
+juce::String formatRow (const PitchRow& row);
+} // namespace PitchCsv
+
+/** Follows pitch during a render: a row per block for the CSV (streamed to csvStream), and the
+    input and output pitch tracks for the plot.
+
+    The processor publishes voiced, cents and note but not the pitch in Hz, so the input's pitch
+    comes from a tracker driven exactly like the engine's own (same samples, range, hop and mode),
+    and the target from the engine's own snapping on the processor's steps. The output's pitch comes
+    from a separate tracker over the rendered audio, so the plot shows what was actually written. */
+class PitchReport : public RenderObserver
+{
+public:
+    /** Call after the processor's parameters are final. csvStream may be null; keepTracks for a plot. */
+    PitchReport (TuneProcessor& processor, double sampleRate, juce::OutputStream* csvStream, bool keepTracks);
+
+    void inputBlock (const juce::AudioBuffer<float>& block, int numInputSamples) override;
+    void blockProcessed (const TuneProcessor& processor, long long inputSamplesSoFar) override;
+    void outputWritten (const float* const* channels, int numChannels, int numSamples) override;
+
+    /** False once a CSV write has failed. */
+    bool csvOk() const { return csvGood; }
+
+    const std::vector<PitchFollower::Point>& inputTrack() const { return input.points(); }
+
+    /** Output analyses, with times moved back by leadSamples (the delay kept in the output, if any)
+        so that they line up with the input. */
+    std::vector<PitchFollower::Point> outputTrack (int leadSamples) const;
+
+    /** The snapping the processor applies (its steps, bypasses and root) for other readers. */
+    const PsolaShifter& grid() const { return snapper; }
+
+private:
+    double sampleRate;
+    juce::OutputStream* csv;
+    bool csvGood = true;
+    PitchFollower input, output;
+    PsolaShifter snapper; // only its scale and snapTarget are used
+    std::vector<float> mono;
+    juce::String line;
+};

@@ -1,0 +1,151 @@
+#include "ProcessorSetup.h"
+
+#include "MaqamLookup.h"
+#include "Maqamat.h"
+#include "TuneParameters.h"
+#include "TuneProcessor.h"
+
+namespace
+{
+void setPlain (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+}
+
+juce::RangedAudioParameter& parameterOf (TuneProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.apvts.getParameter (id);
+    jassert (p != nullptr); // only called with IDs of the fixed layout
+    return *p;
+}
+} // namespace
+
+juce::Result ProcessorSetup::loadStateFile (TuneProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.existsAsFile())
+        return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
+    if (!file.loadFileAsData (data))
+        return juce::Result::fail ("cannot read state file " + file.getFullPathName());
+
+    if (data.getSize() > 0 && data.getSize() < (size_t) std::numeric_limits<int>::max() &&
+        juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) != nullptr)
+    {
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        return juce::Result::ok();
+    }
+
+    // The same tree as plain XML (what a user gets by extracting it by hand) is accepted too.
+    if (auto xml = juce::parseXML (data.toString()); xml != nullptr && xml->hasTagName ("PARAMS"))
+    {
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        return juce::Result::ok();
+    }
+    return juce::Result::fail ("state file " + file.getFullPathName() + " is not a saved Mirvane state");
+}
+
+void ProcessorSetup::selectMaqam (TuneProcessor& processor, int maqamIndex)
+{
+    setPlain (parameterOf (processor, TuneParameters::maqam), (float) maqamIndex);
+    const auto pattern = stepPattern (kMaqamat[(size_t) maqamIndex]);
+    for (int k = 0; k < kNumSteps; ++k)
+        setPlain (parameterOf (processor, TuneParameters::degreeId (k)), pattern[(size_t) k] ? 1.0f : 0.0f);
+}
+
+juce::Result ProcessorSetup::setParameter (TuneProcessor& processor, const juce::String& id,
+                                           const juce::String& valueText)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    if (parameter == nullptr)
+        return juce::Result::fail ("--set: unknown parameter ID \"" + id +
+                                   "\" (IDs: maqam, root, amount, speed, mix, tuning, roothf, lowlat, "
+                                   "vibrato, formant, s0..s23, b0..b23)");
+
+    const auto text = valueText.trim();
+    auto bad = [&] (const juce::String& expected)
+    { return juce::Result::fail ("--set " + id + "=" + valueText + ": " + expected); };
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    {
+        if (text == "1" || text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
+            setPlain (*parameter, 1.0f);
+        else if (text == "0" || text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
+            setPlain (*parameter, 0.0f);
+        else
+            return bad ("a switch takes 0/1, on/off or true/false");
+        return juce::Result::ok();
+    }
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        std::optional<int> index;
+        if (id == TuneParameters::maqam)
+            index = MaqamLookup::find (text);
+        else if (id == TuneParameters::root)
+            index = RenderCommandLine::parseRootName (text);
+        if (!index && text.containsOnly ("0123456789") && text.isNotEmpty() && text.length() < 4)
+            index = text.getIntValue();
+        if (!index)
+            if (const int i = choice->choices.indexOf (text); i >= 0)
+                index = i;
+        if (!index || *index < 0 || *index >= choice->choices.size())
+            return bad ("not one of its " + juce::String (choice->choices.size()) + " choices (0 to " +
+                        juce::String (choice->choices.size() - 1) + ")");
+        // Picking a maqam by ID alone stores the choice; only --maqam switches its steps, as in a host.
+        setPlain (*parameter, (float) *index);
+        return juce::Result::ok();
+    }
+
+    const auto range = parameter->getNormalisableRange();
+    const auto v = RenderCommandLine::parseNumber (text);
+    if (!v)
+        return bad ("needs a number");
+    if (*v < range.start || *v > range.end)
+        return bad ("out of range (" + juce::String (range.start) + " to " + juce::String (range.end) + ")");
+    setPlain (*parameter, (float) *v);
+    return juce::Result::ok();
+}
+
+juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOptions& options)
+{
+    using namespace TuneParameters;
+
+    if (options.statePath.isNotEmpty())
+        if (auto r = loadStateFile (
+                processor, juce::File::getCurrentWorkingDirectory().getChildFile (options.statePath));
+            r.failed())
+            return r;
+
+    if (options.maqamIndex)
+        selectMaqam (processor, *options.maqamIndex);
+    if (options.rootIndex)
+        setPlain (parameterOf (processor, root), (float) *options.rootIndex);
+    if (options.tuningHz)
+        setPlain (parameterOf (processor, tuning), *options.tuningHz);
+    if (options.amount)
+        setPlain (parameterOf (processor, amount), *options.amount);
+    if (options.speed)
+        setPlain (parameterOf (processor, speed), *options.speed);
+    if (options.vibrato)
+        setPlain (parameterOf (processor, vibrato), *options.vibrato);
+    if (options.mix)
+        setPlain (parameterOf (processor, mix), *options.mix);
+    if (options.lowLatency)
+        setPlain (parameterOf (processor, lowLatency), 1.0f);
+
+    for (const auto& s : options.settings)
+        if (auto r = setParameter (processor, s.id, s.value); r.failed())
+            return r;
+    return juce::Result::ok();
+}
+
+void ProcessorSetup::readSteps (TuneProcessor& processor, bool steps[24], bool bypass[24])
+{
+    for (int k = 0; k < kNumSteps; ++k)
+    {
+        steps[k] = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k))->load() > 0.5f;
+        bypass[k] = processor.apvts.getRawParameterValue (TuneParameters::bypassId (k))->load() > 0.5f;
+    }
+}

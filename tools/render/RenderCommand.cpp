@@ -1,0 +1,342 @@
+#include "RenderCommand.h"
+
+#include "Maqamat.h"
+#include "NoteNames.h"
+#include "PitchPlot.h"
+#include "PitchReport.h"
+#include "ProcessorSetup.h"
+#include "RenderOptions.h"
+#include "Renderer.h"
+#include "TuneParameters.h"
+#include "TuneProcessor.h"
+
+#include <filesystem>
+
+namespace
+{
+using namespace RenderCommand;
+
+/** True when both paths name one file: the same path once resolved, or (both existing) the same
+    file through a link. */
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
+    if (fs::equivalent (pa, pb, ec) && !ec)
+        return true;
+    ec.clear();
+    const auto ca = fs::weakly_canonical (pa, ec);
+    if (ec)
+        return a == b;
+    const auto cb = fs::weakly_canonical (pb, ec);
+    if (ec)
+        return a == b;
+    return ca == cb;
+}
+
+/** A file the run will create: its folder must exist and it must not be a folder itself. */
+juce::String checkWritableTarget (const juce::String& what, const juce::File& f)
+{
+    if (f.isDirectory())
+        return what + " " + f.getFullPathName() + " is a folder";
+    if (!f.getParentDirectory().isDirectory())
+        return what + " folder " + f.getParentDirectory().getFullPathName() + " does not exist";
+    return {};
+}
+
+int chooseBitDepth (juce::AudioFormat& format, int wanted, bool insist, juce::String& error)
+{
+    const auto depths = format.getPossibleBitDepths();
+    if (depths.isEmpty() || depths.contains (wanted))
+        return wanted;
+    if (insist)
+    {
+        juce::StringArray list;
+        for (int d : depths)
+            list.add (juce::String (d));
+        error = format.getFormatName() + " is written with " + list.joinIntoString (", ") + " bits, not " +
+                juce::String (wanted);
+        return 0;
+    }
+    // The smallest depth that loses nothing, else the deepest there is.
+    for (int d : depths)
+        if (d >= wanted)
+            return d;
+    return depths.getLast();
+}
+
+int chooseQuality (juce::AudioFormat& format)
+{
+    const auto options = format.getQualityOptions();
+    for (int i = 0; i < options.size(); ++i)
+        if (options[i].containsIgnoreCase ("default"))
+            return i;
+    if (const int i = options.indexOf ("192 kbps"); i >= 0)
+        return i;
+    return options.size() / 2;
+}
+
+juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
+{
+    using namespace TuneParameters;
+    const int maqam = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
+    const int root = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
+    const float tuning = processor.apvts.getRawParameterValue (TuneParameters::tuning)->load();
+
+    bool steps[24], bypass[24];
+    ProcessorSetup::readSteps (processor, steps, bypass);
+    const auto pattern = stepPattern (kMaqamat[(size_t) juce::jlimit (0, (int) kMaqamat.size() - 1, maqam)]);
+    bool matches = true;
+    for (int k = 0; k < kNumSteps; ++k)
+        matches = matches && pattern[(size_t) k] == steps[k];
+
+    juce::String t;
+    t << input.getFileName() << "  |  "
+      << (matches ? juce::String::fromUTF8 (kMaqamat[(size_t) maqam].nameEn) : juce::String ("custom steps"))
+      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
+    return t;
+}
+
+/** Forwards to the pitch report, draws the progress bar and watches for an interrupt. */
+class CommandObserver : public RenderObserver
+{
+public:
+    CommandObserver (PitchReport* r, const Environment& e, bool progress)
+        : report (r)
+        , env (e)
+        , showProgress (progress)
+    {
+    }
+
+    void inputBlock (const juce::AudioBuffer<float>& block, int n) override
+    {
+        if (report != nullptr)
+            report->inputBlock (block, n);
+    }
+    void blockProcessed (const TuneProcessor& p, long long soFar) override
+    {
+        if (report != nullptr)
+            report->blockProcessed (p, soFar);
+    }
+    void outputWritten (const float* const* ch, int numChannels, int n) override
+    {
+        if (report != nullptr)
+            report->outputWritten (ch, numChannels, n);
+    }
+    bool keepGoing (double fraction) override
+    {
+        if (showProgress)
+        {
+            const int percent = (int) (fraction * 100.0);
+            if (percent != lastPercent)
+            {
+                const int filled = percent * barWidth / 100;
+                env.err << "\r[" << std::string ((size_t) filled, '#')
+                        << std::string ((size_t) (barWidth - filled), '.') << "] " << percent << "%"
+                        << std::flush;
+                lastPercent = percent;
+            }
+        }
+        return env.interrupt == nullptr || !env.interrupt->load();
+    }
+    void finish()
+    {
+        if (showProgress && lastPercent >= 0)
+            env.err << "\n" << std::flush;
+    }
+
+private:
+    static constexpr int barWidth = 40;
+    PitchReport* report;
+    const Environment& env;
+    bool showProgress;
+    int lastPercent = -1;
+};
+
+/** A file written under a temporary name beside its target and moved into place by commit(). */
+struct PendingFile
+{
+    explicit PendingFile (const juce::File& target)
+        : temp (target, juce::TemporaryFile::useHiddenFile)
+    {
+    }
+
+    bool open()
+    {
+        stream = temp.getFile().createOutputStream();
+        return stream != nullptr && stream->openedOk();
+    }
+
+    juce::TemporaryFile temp;
+    std::unique_ptr<juce::FileOutputStream> stream;
+};
+} // namespace
+
+int RenderCommand::run (const juce::StringArray& args, const Environment& env)
+{
+    auto complain = [&env] (const juce::String& message, int status)
+    {
+        env.err << "mirvane-render: " << message << std::endl;
+        return status;
+    };
+    auto badInput = [&] (const juce::String& message) { return complain (message, exitBadInput); };
+
+    const auto parsed = RenderCommandLine::parse (args);
+    switch (parsed.action)
+    {
+        case ParsedCommandLine::Action::showHelp:
+            env.out << RenderCommandLine::helpText();
+            return exitOk;
+        case ParsedCommandLine::Action::listMaqamat:
+            env.out << RenderCommandLine::maqamList();
+            return exitOk;
+        case ParsedCommandLine::Action::fail:
+            return badInput (parsed.error);
+        case ParsedCommandLine::Action::render:
+            break;
+    }
+    const auto& options = parsed.options;
+
+    // Files.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto inputFile = cwd.getChildFile (options.inputPath);
+    const auto outputFile = cwd.getChildFile (options.outputPath);
+    if (inputFile.isDirectory())
+        return badInput ("INPUT " + inputFile.getFullPathName() + " is a folder");
+    if (!inputFile.existsAsFile())
+        return badInput ("INPUT " + inputFile.getFullPathName() + " does not exist");
+    if (!inputFile.hasReadAccess())
+        return badInput ("INPUT " + inputFile.getFullPathName() + " cannot be read (permissions)");
+
+    struct Target
+    {
+        juce::String what;
+        juce::File file;
+    };
+    std::vector<Target> targets{{"OUTPUT", outputFile}};
+    if (options.pitchCsvPath.isNotEmpty())
+        targets.push_back ({"--pitch-csv", cwd.getChildFile (options.pitchCsvPath)});
+    if (options.plotPath.isNotEmpty())
+        targets.push_back ({"--plot", cwd.getChildFile (options.plotPath)});
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        if (sameFile (targets[i].file, inputFile))
+            return badInput (targets[i].what + " is the same file as INPUT; choose another name");
+        if (auto problem = checkWritableTarget (targets[i].what, targets[i].file); problem.isNotEmpty())
+            return badInput (problem);
+        for (size_t j = 0; j < i; ++j)
+            if (sameFile (targets[i].file, targets[j].file))
+                return badInput (targets[i].what + " is the same file as " + targets[j].what);
+    }
+    if (options.statePath.isNotEmpty() && !cwd.getChildFile (options.statePath).existsAsFile())
+        return badInput ("state file " + cwd.getChildFile (options.statePath).getFullPathName() +
+                         " does not exist");
+
+    // Formats.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
+    if (reader == nullptr)
+        return badInput ("INPUT " + inputFile.getFullPathName() +
+                         " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
+                         ")");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return badInput ("INPUT has " + juce::String (reader->numChannels) +
+                         " channels; only mono and stereo files can be rendered");
+    if (reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
+        return badInput ("INPUT's sample rate " + juce::String (reader->sampleRate) +
+                         " Hz is outside 8000 to 192000 Hz");
+
+    auto* outputFormat = formats.findFormatForFileExtension (outputFile.getFileExtension());
+    if (outputFile.getFileExtension().isEmpty() || outputFormat == nullptr || !outputFormat->canDoMono() ||
+        !outputFormat->canDoStereo())
+        return badInput ("OUTPUT's extension \"" + outputFile.getFileExtension() +
+                         "\" names no format this program writes (.wav, .aiff, .flac, .ogg)");
+    juce::String error;
+    const int bits =
+        chooseBitDepth (*outputFormat, options.bitsPerSample.value_or ((int) reader->bitsPerSample),
+                        options.bitsPerSample.has_value(), error);
+    if (bits == 0)
+        return badInput (error);
+
+    // The processor, set up as a host would before playing.
+    TuneProcessor processor;
+    if (auto r = ProcessorSetup::apply (processor, options); r.failed())
+        return badInput (r.getErrorMessage());
+
+    // Everything is written under temporary names first.
+    std::vector<std::unique_ptr<PendingFile>> pending;
+    for (const auto& t : targets)
+    {
+        pending.push_back (std::make_unique<PendingFile> (t.file));
+        if (!pending.back()->open())
+            return badInput ("cannot write in " + t.file.getParentDirectory().getFullPathName());
+    }
+    auto& audioFile = *pending[0];
+    PendingFile* csvFile = options.pitchCsvPath.isNotEmpty() ? pending[1].get() : nullptr;
+    PendingFile* plotFile = options.plotPath.isNotEmpty() ? pending.back().get() : nullptr;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        outputFormat->createWriterFor (audioFile.stream.get(), reader->sampleRate, reader->numChannels, bits,
+                                       {}, chooseQuality (*outputFormat)));
+    if (writer == nullptr)
+        return badInput (outputFormat->getFormatName() + " cannot be written with " +
+                         juce::String (reader->numChannels) + " channels, " + juce::String (bits) +
+                         " bits at " + juce::String (reader->sampleRate) + " Hz");
+    audioFile.stream.release(); // the writer owns it now
+
+    std::unique_ptr<PitchReport> report;
+    if (csvFile != nullptr || plotFile != nullptr)
+        report = std::make_unique<PitchReport> (processor, reader->sampleRate,
+                                                csvFile != nullptr ? csvFile->stream.get() : nullptr,
+                                                plotFile != nullptr);
+
+    CommandObserver observer (report.get(), env, env.showProgress && !options.quiet);
+    RenderSettings settings;
+    settings.blockSize = options.blockSize;
+    settings.keepLatency = options.keepLatency;
+    const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
+    observer.finish();
+
+    if (outcome.status == RenderOutcome::Status::cancelled)
+        return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
+    if (outcome.status == RenderOutcome::Status::failed)
+        return complain (outcome.error, exitFailed);
+
+    writer.reset(); // finishes the file's header and closes it
+    if (audioFile.temp.getFile().getSize() == 0)
+        return complain ("writing OUTPUT failed (is the disk full?)", exitFailed);
+
+    if (csvFile != nullptr)
+    {
+        if (!report->csvOk() || !(csvFile->stream->flush(), csvFile->stream->getStatus().wasOk()))
+            return complain ("writing the pitch CSV failed", exitFailed);
+        csvFile->stream.reset();
+    }
+    if (plotFile != nullptr)
+    {
+        PitchPlotData data;
+        data.input = report->inputTrack();
+        data.output = report->outputTrack (options.keepLatency ? outcome.latencySamples : 0);
+        data.seconds = (double) reader->lengthInSamples / reader->sampleRate;
+        data.tonicHz = processor.currentTonicHz();
+        data.rootIndex = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
+        bool bypass[24];
+        ProcessorSetup::readSteps (processor, data.steps, bypass);
+        data.title = plotTitle (processor, inputFile);
+
+        const auto image = PitchPlot::draw (data, options.plotWidth, options.plotHeight);
+        if (!PitchPlot::writePng (image, *plotFile->stream) ||
+            !(plotFile->stream->flush(), plotFile->stream->getStatus().wasOk()))
+            return complain ("writing the plot failed", exitFailed);
+        plotFile->stream.reset();
+    }
+
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (!pending[i]->temp.overwriteTargetFileWithTemporary())
+            return complain ("could not move the finished file into place as " +
+                                 targets[i].file.getFullPathName(),
+                             exitFailed);
+    return exitOk;
+}

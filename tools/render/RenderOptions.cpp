@@ -1,0 +1,334 @@
+#include "RenderOptions.h"
+
+#include "MaqamLookup.h"
+#include "Maqamat.h"
+#include "NoteNames.h"
+
+#include <cmath>
+#include <cstdlib>
+
+std::optional<double> RenderCommandLine::parseNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty())
+        return std::nullopt;
+    const auto utf8 = t.toStdString();
+    char* end = nullptr;
+    const double v = std::strtod (utf8.c_str(), &end);
+    if (end == utf8.c_str() || *end != '\0' || !std::isfinite (v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> RenderCommandLine::parseRootName (const juce::String& text)
+{
+    const auto t = text.trim();
+    for (int i = 0; i < 12; ++i)
+        if (t.equalsIgnoreCase (kRootNames[i]))
+            return i;
+
+    // Flats name the same pitch classes as the sharps above.
+    static const char* const flats[12] = {nullptr, "Db",    nullptr, "Eb",    nullptr, nullptr,
+                                          "Gb",    nullptr, "Ab",    nullptr, "Bb",    nullptr};
+    for (int i = 0; i < 12; ++i)
+        if (flats[i] != nullptr && t.equalsIgnoreCase (flats[i]))
+            return i;
+    return std::nullopt;
+}
+
+namespace
+{
+using Action = ParsedCommandLine::Action;
+
+ParsedCommandLine failure (const juce::String& message)
+{
+    ParsedCommandLine result;
+    result.action = Action::fail;
+    result.error = message;
+    return result;
+}
+
+/** A percentage or frequency option: a number within [lo, hi]. */
+std::optional<float> rangedValue (const juce::String& option, const juce::String& text, double lo, double hi,
+                                  juce::String& error)
+{
+    const auto v = RenderCommandLine::parseNumber (text);
+    if (!v)
+    {
+        error = option + " needs a number, not \"" + text + "\"";
+        return std::nullopt;
+    }
+    if (*v < lo || *v > hi)
+    {
+        error =
+            option + " " + text + " is out of range (" + juce::String (lo) + " to " + juce::String (hi) + ")";
+        return std::nullopt;
+    }
+    return (float) *v;
+}
+
+std::optional<int> rangedInt (const juce::String& option, const juce::String& text, int lo, int hi,
+                              juce::String& error)
+{
+    const auto v = RenderCommandLine::parseNumber (text);
+    if (!v || *v != std::floor (*v))
+    {
+        error = option + " needs a whole number, not \"" + text + "\"";
+        return std::nullopt;
+    }
+    if (*v < lo || *v > hi)
+    {
+        error =
+            option + " " + text + " is out of range (" + juce::String (lo) + " to " + juce::String (hi) + ")";
+        return std::nullopt;
+    }
+    return (int) *v;
+}
+
+juce::String unknownMaqamMessage (const juce::String& text)
+{
+    juce::String message = "unknown maqam \"" + text + "\"";
+    const auto near = MaqamLookup::nearestNames (text);
+    if (!near.isEmpty())
+        message << "; did you mean " << near.joinIntoString (", ") << "?";
+    message << " (--list-maqamat shows all " << (int) kMaqamat.size() << ")";
+    return message;
+}
+} // namespace
+
+ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
+{
+    ParsedCommandLine result;
+    auto& o = result.options;
+    juce::StringArray positional;
+    bool optionsEnded = false;
+
+    // A request for help wins wherever it stands, even after a mistake.
+    for (const auto& arg : args)
+    {
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help")
+        {
+            result.action = Action::showHelp;
+            return result;
+        }
+        if (arg == "--list-maqamat")
+        {
+            result.action = Action::listMaqamat;
+            return result;
+        }
+    }
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        juce::String arg = args[i];
+
+        if (optionsEnded || !arg.startsWith ("-") || arg == "-")
+        {
+            positional.add (arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        // Flags.
+        if (arg == "-q" || arg == "--quiet")
+        {
+            o.quiet = true;
+            continue;
+        }
+        if (arg == "--low-latency")
+        {
+            o.lowLatency = true;
+            continue;
+        }
+        if (arg == "--keep-latency")
+        {
+            o.keepLatency = true;
+            continue;
+        }
+
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        juce::String name = arg, value;
+        bool hasValue = false;
+        if (arg.startsWith ("--") && arg.containsChar ('='))
+        {
+            name = arg.upToFirstOccurrenceOf ("=", false, false);
+            value = arg.fromFirstOccurrenceOf ("=", false, false);
+            hasValue = true;
+        }
+
+        static const juce::StringArray valued{"--maqam",     "--root", "--tuning",    "--amount", "--speed",
+                                              "--vibrato",   "--mix",  "--set",       "--state",  "--block",
+                                              "--pitch-csv", "--plot", "--plot-size", "--bits"};
+        if (!valued.contains (name))
+        {
+            if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency")
+                return failure (name + " takes no value");
+            return failure ("unknown option " + name + " (see --help)");
+        }
+        if (!hasValue)
+        {
+            if (i + 1 >= args.size())
+                return failure (name + " needs a value");
+            value = args[++i];
+        }
+
+        juce::String error;
+        if (name == "--maqam")
+        {
+            const auto index = MaqamLookup::find (value);
+            if (!index)
+                return failure (unknownMaqamMessage (value));
+            o.maqamIndex = *index;
+        }
+        else if (name == "--root")
+        {
+            const auto root = parseRootName (value);
+            if (!root)
+                return failure ("--root \"" + value + "\" is not a note name (C, C#, D, ... B)");
+            o.rootIndex = *root;
+        }
+        else if (name == "--tuning")
+        {
+            if (!(o.tuningHz = rangedValue (name, value, 415.0, 466.0, error)))
+                return failure (error);
+        }
+        else if (name == "--amount")
+        {
+            if (!(o.amount = rangedValue (name, value, 0.0, 100.0, error)))
+                return failure (error);
+        }
+        else if (name == "--speed")
+        {
+            if (!(o.speed = rangedValue (name, value, 0.0, 100.0, error)))
+                return failure (error);
+        }
+        else if (name == "--vibrato")
+        {
+            if (!(o.vibrato = rangedValue (name, value, 0.0, 100.0, error)))
+                return failure (error);
+        }
+        else if (name == "--mix")
+        {
+            if (!(o.mix = rangedValue (name, value, 0.0, 100.0, error)))
+                return failure (error);
+        }
+        else if (name == "--set")
+        {
+            if (!value.containsChar ('=') || value.startsWithChar ('='))
+                return failure ("--set needs ID=VALUE, not \"" + value + "\"");
+            o.settings.push_back ({value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                   value.fromFirstOccurrenceOf ("=", false, false).trim()});
+        }
+        else if (name == "--state")
+            o.statePath = value;
+        else if (name == "--block")
+        {
+            const auto block = rangedInt (name, value, minBlock, maxBlock, error);
+            if (!block)
+                return failure (error);
+            o.blockSize = *block;
+        }
+        else if (name == "--bits")
+        {
+            const auto bits = rangedInt (name, value, 8, 32, error);
+            if (!bits || (*bits != 8 && *bits != 16 && *bits != 24 && *bits != 32))
+                return failure ("--bits must be 8, 16, 24 or 32");
+            o.bitsPerSample = *bits;
+        }
+        else if (name == "--pitch-csv")
+            o.pitchCsvPath = value;
+        else if (name == "--plot")
+            o.plotPath = value;
+        else if (name == "--plot-size")
+        {
+            const auto w = value.upToFirstOccurrenceOf ("x", false, true);
+            const auto h = value.fromFirstOccurrenceOf ("x", false, true);
+            if (!value.containsIgnoreCase ("x"))
+                return failure ("--plot-size needs WIDTHxHEIGHT, not \"" + value + "\"");
+            const auto width = rangedInt ("--plot-size width", w, minPlotWidth, maxPlotWidth, error);
+            if (!width)
+                return failure (error);
+            const auto height = rangedInt ("--plot-size height", h, minPlotHeight, maxPlotHeight, error);
+            if (!height)
+                return failure (error);
+            o.plotWidth = *width;
+            o.plotHeight = *height;
+        }
+    }
+
+    if (positional.size() != 2)
+        return failure (positional.size() < 2 ? "needs INPUT and OUTPUT (see --help)"
+                                              : "too many arguments: expected INPUT and OUTPUT only");
+    o.inputPath = positional[0];
+    o.outputPath = positional[1];
+    return result;
+}
+
+juce::String RenderCommandLine::helpText()
+{
+    juce::String t;
+    t << "Usage: mirvane-render [options] INPUT OUTPUT\n"
+      << "\n"
+      << "Runs Mirvane's pitch correction over a recorded take, block by block as a host would, and\n"
+      << "writes the corrected audio. INPUT and OUTPUT are WAV, AIFF, FLAC or Ogg Vorbis files (the\n"
+      << "format follows OUTPUT's extension), mono or stereo; OUTPUT gets INPUT's rate, channel count\n"
+      << "and bit depth. OUTPUT is written to a temporary file beside it and only replaced on success.\n"
+      << "\n"
+      << "Scale:\n"
+      << "  --maqam NAME|INDEX   English or Arabic name, or catalogue position 0-"
+      << (int) kMaqamat.size() - 1 << ";\n"
+      << "                       switches exactly its steps on (s0..s23), as the editor does\n"
+      << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
+      << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"
+      << "  --list-maqamat       list the catalogue and exit\n"
+      << "\n"
+      << "Correction:\n"
+      << "  --amount P           correction amount, 0 to 100 %; default 100\n"
+      << "  --speed P            retune speed, 0 (slow, 400 ms) to 100 (instant); default 90 (4 ms)\n"
+      << "  --vibrato P          added vibrato depth, 0 to 100 (100 = 50 cents); default 0\n"
+      << "  --mix P              share of the corrected signal, 0 to 100 %; default 100\n"
+      << "  --low-latency        low-latency mode (about 9 ms instead of 19 ms of delay)\n"
+      << "  --set ID=VALUE       any parameter by its ID, in its own units: maqam, root, amount, speed,\n"
+      << "                       mix, tuning, roothf, lowlat, vibrato, formant, s0..s23, b0..b23\n"
+      << "                       (switches take 0/1, on/off, true/false); repeatable, applied last\n"
+      << "  --state FILE         start from a saved-state file (as \"Save current state...\" writes it);\n"
+      << "                       the options above are applied on top of it\n"
+      << "\n"
+      << "Rendering:\n"
+      << "  --block N            block size, " << minBlock << " to " << maxBlock << " samples; default 512\n"
+      << "  --keep-latency       keep the processor's delay: OUTPUT starts with it and is that much\n"
+      << "                       longer (by default OUTPUT is aligned with INPUT and as long)\n"
+      << "  --bits N             output bit depth, 8, 16, 24 or 32 (as the format allows); default INPUT's\n"
+      << "\n"
+      << "Analysis:\n"
+      << "  --pitch-csv FILE     one row per block: time_s (end of the block), voiced, detected_hz,\n"
+      << "                       target_hz, cents, note (the processor's readouts of the input)\n"
+      << "  --plot FILE.png      input and output pitch over time on the scale's step grid\n"
+      << "  --plot-size WxH      plot size in pixels, " << minPlotWidth << "x" << minPlotHeight << " to "
+      << maxPlotWidth << "x" << maxPlotHeight << "; default 1600x800\n"
+      << "\n"
+      << "  -q, --quiet          no progress bar (it is shown only when stderr is a terminal)\n"
+      << "  -h, --help           this text\n"
+      << "\n"
+      << "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments or input,\n"
+      << "130 interrupted. On any failure OUTPUT is left as it was.\n";
+    return t;
+}
+
+juce::String RenderCommandLine::maqamList()
+{
+    juce::String t;
+    for (int i = 0; i < (int) kMaqamat.size(); ++i)
+    {
+        const auto& m = kMaqamat[(size_t) i];
+        t << juce::String (i).paddedLeft (' ', 2) << "  "
+          << juce::String::fromUTF8 (m.nameEn).paddedRight (' ', 28) << juce::String::fromUTF8 (m.nameAr)
+          << "  (" << juce::String::fromUTF8 (m.familyEn) << ")\n";
+    }
+    return t;
+}
