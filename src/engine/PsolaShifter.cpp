@@ -23,8 +23,8 @@ public:
     ScopedFlushDenormals()
         : saved (_mm_getcsr())
     {
-        _mm_setcsr (saved | 0x8040u);
-    } // FTZ | DAZ
+        _mm_setcsr (saved | 0x8040u); // flush-to-zero and denormals-are-zero
+    }
     ~ScopedFlushDenormals()
     {
         _mm_setcsr (saved);
@@ -45,6 +45,8 @@ private:
 
 private:
     unsigned long long saved;
+#else
+    ScopedFlushDenormals() {}
 #endif
 };
 
