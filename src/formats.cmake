@@ -1,14 +1,61 @@
 # The standalone app and the plug-in formats, built by JUCE's stock wrappers from mirvane_core.
 # Adding a format is one word in FORMATS.
 
-# Run as a script (cmake -P) after each LV2 link: JUCE writes the plug-in's class as plain lv2:Plugin
-# and rewrites dsp.ttl every time, so the pitch class is added to the fresh file here. doap:Project
-# is the class its doap:maintainer and doap:release belong to (the validator asks for it).
+# Run as a script (cmake -P) after each LV2 link, on the dsp.ttl that JUCE's helper has just rewritten:
+# - the class: JUCE writes plain lv2:Plugin; add the pitch class, and doap:Project, the class its
+#   doap:maintainer and doap:release belong to.
+# - choice parameters: JUCE 7.0.5 gives their scale points normalised values (0, 1/55, ...) while
+#   lv2:default, lv2:minimum and lv2:maximum are plain (0..55), so hosts show the wrong item names and
+#   defaults. A scale point list with one point per integer from minimum to maximum gets plain values.
 if (CMAKE_SCRIPT_MODE_FILE)
+    cmake_minimum_required (VERSION 3.22)
     file (READ "${TTL}" ttl)
-    if (NOT ttl MATCHES "lv2:PitchPlugin")
-        file (APPEND "${TTL}" "\n<${URI}> a lv2:PitchPlugin , doap:Project .\n")
+    if (ttl MATCHES "lv2:PitchPlugin")
+        return() # already done for this link
     endif()
+
+    set (fixed "")
+    set (rest "${ttl}")
+    while (TRUE)
+        string (FIND "${rest}" "lv2:scalePoint " at)
+        if (at EQUAL -1)
+            break()
+        endif()
+        string (SUBSTRING "${rest}" 0 ${at} head)
+        string (SUBSTRING "${rest}" ${at} -1 rest)
+        string (FIND "${rest}" " .\n\n" end)
+        string (SUBSTRING "${rest}" 0 ${end} points)
+        string (SUBSTRING "${rest}" ${end} -1 rest)
+
+        string (REGEX MATCH "lv2:minimum ([-0-9.]+)[^\n]*\n[^\n]*lv2:maximum ([-0-9.]+)[^\n]*\n[^\n]*\n[^\n]*$" range "${head}")
+        set (minimum "${CMAKE_MATCH_1}")
+        set (maximum "${CMAKE_MATCH_2}")
+        string (REGEX MATCHALL "rdf:value [^ ;]+" values "${points}")
+        list (LENGTH values count)
+        if (minimum MATCHES "^-?[0-9]+$" AND maximum MATCHES "^-?[0-9]+$")
+            math (EXPR span "${maximum} - ${minimum} + 1")
+            if (span EQUAL count AND count GREATER 2)
+                set (renumbered "")
+                set (value ${minimum})
+                while (TRUE)
+                    string (FIND "${points}" "rdf:value " v)
+                    if (v EQUAL -1)
+                        break()
+                    endif()
+                    string (SUBSTRING "${points}" 0 ${v} before)
+                    string (SUBSTRING "${points}" ${v} -1 points)
+                    string (FIND "${points}" " ;" e)
+                    string (SUBSTRING "${points}" ${e} -1 points)
+                    string (APPEND renumbered "${before}rdf:value ${value}")
+                    math (EXPR value "${value} + 1")
+                endwhile()
+                set (points "${renumbered}${points}")
+            endif()
+        endif()
+        string (APPEND fixed "${head}${points}")
+    endwhile()
+    string (APPEND fixed "${rest}\n<${URI}> a lv2:PitchPlugin , doap:Project .\n")
+    file (WRITE "${TTL}" "${fixed}")
     return()
 endif()
 

@@ -1,0 +1,109 @@
+// The built LV2 and VST3 bundles, loaded from the build tree through JUCE's plug-in hosting, against
+// TuneProcessor run in-process by mirvane_formats_reference: what a host sees of the plug-in (name,
+// buses, parameters) and its saved state.
+
+#include "PluginHosting.h"
+
+namespace
+{
+using namespace PluginHosting;
+
+class PluginIdentityTest : public PluginFormatTest
+{
+};
+
+TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
+{
+    const bool isVst3 = juce::String (GetParam()) == "VST3";
+    const auto reference = runReference ({}, {});
+    ASSERT_EQ (reference.parameters.size(), 58u);
+
+    EXPECT_EQ (plugin().getName(), "Mirvane");
+    EXPECT_FALSE (plugin().acceptsMidi());
+    EXPECT_FALSE (plugin().producesMidi());
+
+    // One stereo input and one stereo output bus.
+    ASSERT_EQ (plugin().getBusCount (true), 1);
+    ASSERT_EQ (plugin().getBusCount (false), 1);
+    EXPECT_EQ (plugin().getBus (true, 0)->getLastEnabledLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin().getBus (false, 0)->getLastEnabledLayout(), juce::AudioChannelSet::stereo());
+
+    // The same parameters with the same defaults and ranges. VST3 hosts address them by index, so
+    // there the order must match too; LV2 hosts address them by URI and may list them in any order.
+    const auto params = ownParameters (plugin());
+    ASSERT_EQ (params.size(), reference.parameters.size());
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto& want = reference.parameters[i];
+        SCOPED_TRACE (want.name);
+        auto* param = isVst3 ? params[i] : findByName (plugin(), want.name);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getName (1024), want.name);
+        EXPECT_NEAR (param->getDefaultValue(), want.defaultValue, 1e-5f);
+        EXPECT_NEAR (param->getValue(), want.defaultValue, 1e-5f);
+
+        const bool discrete = want.isBoolean || want.numSteps <= 100;
+        if (discrete)
+            EXPECT_EQ (param->getNumSteps(), want.numSteps);
+        if (isVst3 || discrete)
+        {
+            // VST3 carries the plug-in's own texts; LV2 carries item names as scale points.
+            const auto text = [&] (float v)
+            { return isVst3 ? param->getText (v, 1024) : asUtf8Bytes (param->getText (v, 1024)); };
+            EXPECT_EQ (text (0.0f), want.textAtZero);
+            EXPECT_EQ (text (1.0f), want.textAtOne);
+        }
+        else
+        {
+            // LV2 carries continuous ranges as plain numbers.
+            EXPECT_NEAR (param->getText (0.0f, 1024).getFloatValue(), want.start, 1e-4f);
+            EXPECT_NEAR (param->getText (1.0f, 1024).getFloatValue(), want.end, 1e-4f);
+        }
+        if (!isVst3) // VST3 has no boolean flag, only two steps
+            EXPECT_EQ (param->isBoolean(), want.isBoolean);
+    }
+}
+
+TEST_P (PluginIdentityTest, StateSavedThroughTheHostRestoresInAFreshInstance)
+{
+    const Settings settings { { "Root Note", 2.0f / 11.0f }, { "Low Latency", 1.0f }, { "Correction", 0.25f },
+                              { "Maqam", 7.0f / 55.0f },     { "Formant Shift", 0.75f }, { "Root Half-flat", 1.0f },
+                              { "Deg 0", 1.0f },             { "Deg 100", 0.0f },        { "Bypass 1150", 1.0f } };
+    // A block lets the settings reach the plug-in: LV2 hosts deliver them with the next run.
+    applySettings (plugin(), settings);
+    plugin().prepareToPlay (kSampleRate, kBlockSize);
+    process (plugin(), std::vector<float> ((size_t) kBlockSize, 0.0f));
+    pumpBriefly();
+
+    juce::MemoryBlock state;
+    plugin().getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = load (GetParam());
+    ASSERT_NE (fresh.instance, nullptr);
+    fresh.instance->setStateInformation (state.getData(), (int) state.getSize());
+    // LV2 plug-ins report the restored values to their host as events of the next run.
+    fresh.instance->prepareToPlay (kSampleRate, kBlockSize);
+    process (*fresh.instance, std::vector<float> ((size_t) kBlockSize, 0.0f));
+    pumpBriefly();
+
+    for (const auto& [name, value] : settings)
+    {
+        auto* restored = findByName (*fresh.instance, name);
+        ASSERT_NE (restored, nullptr) << name;
+        EXPECT_NEAR (restored->getValue(), value, 1e-4f) << name;
+        EXPECT_NE (restored->getValue(), restored->getDefaultValue()) << name << " still has its default";
+    }
+
+    // Everything else is restored too, not only what was changed.
+    const auto original = ownParameters (plugin());
+    const auto copy = ownParameters (*fresh.instance);
+    ASSERT_EQ (original.size(), copy.size());
+    for (size_t i = 0; i < original.size(); ++i)
+        EXPECT_NEAR (copy[i]->getValue(), original[i]->getValue(), 1e-4f) << original[i]->getName (1024);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, PluginIdentityTest, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
+
+} // namespace
