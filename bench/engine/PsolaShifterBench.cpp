@@ -32,7 +32,6 @@ void engineOnSungVoice (benchmark::State& state)
     for (const int d : {2, 6, 10, 13, 16, 20, 23})
         degrees[d] = true;
 
-    long splices = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -47,10 +46,7 @@ void engineOnSungVoice (benchmark::State& state)
         for (size_t i = 0; i < buffer.size(); i += (size_t) block)
         {
             shifter.setScale (degrees, bypass, 261.6255653005986);
-            const int n = (int) std::min<size_t> ((size_t) block, buffer.size() - i);
-            const bool fading = shifter.fadeLeft > 0;
-            shifter.process (buffer.data() + i, n);
-            splices += (!fading && shifter.fadeLeft > 0) ? 1 : 0;
+            shifter.process (buffer.data() + i, (int) std::min<size_t> ((size_t) block, buffer.size() - i));
         }
         benchmark::DoNotOptimize (buffer.data());
     }
@@ -58,7 +54,6 @@ void engineOnSungVoice (benchmark::State& state)
     const double audioSeconds = (double) voice.size() / rate;
     state.counters["rt_fraction"] = benchmark::Counter (
         audioSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["splices_per_s"] = (double) splices / ((double) state.iterations() * audioSeconds);
 }
 
 // The hot path alone: one interpolated read at a pitch-shifted stride.
