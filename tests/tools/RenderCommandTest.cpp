@@ -10,13 +10,14 @@ namespace
 {
 constexpr double fs = 44100.0;
 
-/** A folder with a short mono take, a stereo take, a three-channel file, a text file and an
+/** A folder with a short mono take, a steady tone, a stereo take, a three-channel file, a text file and an
     OUTPUT that already exists (to prove that failures leave it alone). */
 struct Takes
 {
     Takes()
     {
         EXPECT_TRUE (write (mono, {TestSignals::sungVoice (fs, 0.5)}, fs, 16));
+        EXPECT_TRUE (write (tone, {TestSignals::harmonicTone (228.0, fs, (int) fs)}, fs, 16));
         EXPECT_TRUE (write (
             stereo, {TestSignals::sine (220.0, fs, 8000), TestSignals::sine (330.0, fs, 8000)}, fs, 24));
         EXPECT_TRUE (write (threeChannels,
@@ -29,9 +30,9 @@ struct Takes
     juce::String path (const juce::File& f) const { return f.getFullPathName(); }
 
     ScratchFolder folder;
-    juce::File mono = folder.file ("take.wav"), stereo = folder.file ("stereo.aiff"),
-               threeChannels = folder.file ("three.wav"), text = folder.file ("notes.txt"),
-               existing = folder.file ("existing.wav");
+    juce::File mono = folder.file ("take.wav"), tone = folder.file ("tone.wav"),
+               stereo = folder.file ("stereo.aiff"), threeChannels = folder.file ("three.wav"),
+               text = folder.file ("notes.txt"), existing = folder.file ("existing.wav");
 };
 } // namespace
 
@@ -192,7 +193,7 @@ TEST (RenderCommand, PlotIsAPngOfTheAskedSize)
     {
         const auto png = t.folder.file ("p.png");
         auto args = c.extra;
-        args.addArray ({"--maqam", "Rast", "--root", "C", "--plot", t.path (png), t.path (t.stereo),
+        args.addArray ({"--maqam", "Rast", "--root", "C", "--plot", t.path (png), t.path (t.tone),
                         t.path (t.folder.file ("o.wav"))});
         const auto r = run (args);
         ASSERT_EQ (r.status, 0) << r.err;
@@ -205,6 +206,26 @@ TEST (RenderCommand, PlotIsAPngOfTheAskedSize)
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), c.width);
         EXPECT_EQ (image.getHeight(), c.height);
+
+        // Both tracks are drawn. The tone lies 38 cents below the step it is moved to, so the
+        // two lines run apart; anti-aliased edges are counted by nearness of colour.
+        auto near = [] (juce::Colour a, juce::uint32 b)
+        {
+            const juce::Colour c (b);
+            return std::abs (a.getRed() - c.getRed()) + std::abs (a.getGreen() - c.getGreen()) +
+                       std::abs (a.getBlue() - c.getBlue()) <
+                   60;
+        };
+        int inputPixels = 0, outputPixels = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto colour = image.getPixelAt (x, y);
+                inputPixels += near (colour, 0xff7f9cc0) ? 1 : 0;
+                outputPixels += near (colour, 0xffff9a2e) ? 1 : 0;
+            }
+        EXPECT_GT (inputPixels, c.width / 4) << c.width << "x" << c.height;
+        EXPECT_GT (outputPixels, c.width / 4) << c.width << "x" << c.height;
     }
 }
 

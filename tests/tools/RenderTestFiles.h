@@ -16,7 +16,7 @@ struct ScratchFolder
 {
     ScratchFolder()
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("mirvane-render-test", "", false))
+                   .getChildFile ("mirvane-render-test-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }

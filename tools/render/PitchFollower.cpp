@@ -40,6 +40,6 @@ void PitchFollower::push (const float* samples, int numSamples)
         if (hz > 0.0)
             lastValid = hz;
         if (keep)
-            history.push_back ({(double) (written - 1) / sampleRate, (float) hz});
+            history.push_back ({(float) ((double) (written - 1) / sampleRate), (float) hz});
     }
 }

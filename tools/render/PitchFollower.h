@@ -15,7 +15,7 @@ public:
     /** One analysis: when it ran (seconds, at its newest sample) and the pitch, 0 when unvoiced. */
     struct Point
     {
-        double seconds;
+        float seconds; // float keeps long takes' tracks small; a plot needs no finer time
         float hz;
     };
 

@@ -124,24 +124,36 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
             juce::Justification::centredTop, false);
     }
 
-    // Tracks: consecutive voiced analyses joined, gaps left open.
+    // Tracks: consecutive voiced analyses joined, gaps left open. A long take has far more analyses
+    // than pixels, so only about two per pixel column are drawn.
     auto drawTrack =
         [&] (const std::vector<PitchFollower::Point>& track, juce::Colour colour, float thickness)
     {
+        if (track.empty())
+            return;
+        const size_t stride =
+            std::max<size_t> (1, track.size() / (size_t) std::max (1.0f, 2.0f * plot.getWidth()));
+        const double spacing =
+            (track.back().seconds - track.front().seconds) / (double) std::max<size_t> (1, track.size() - 1);
+        const double maxGap = std::max (0.02, 2.5 * spacing * (double) stride);
+
         g.setColour (colour);
         g.saveState();
         g.reduceClipRegion (plot.toNearestInt());
         const PitchFollower::Point* prev = nullptr;
-        const double maxGap = 0.02;
-        for (const auto& p : track)
+        for (size_t i = 0; i < track.size(); i += stride)
         {
+            const auto& p = track[i];
             if (p.hz <= 0.0f)
             {
                 prev = nullptr;
                 continue;
             }
             const float x = xOf (p.seconds), y = yOfCents (1200.0 * std::log2 (p.hz / d.tonicHz));
-            if (prev != nullptr && p.seconds - prev->seconds <= maxGap)
+            // A jump of more than a quarter octave between neighbours is a new note or a tracking
+            // slip, not a glide: it is not drawn as a line across the plot.
+            if (prev != nullptr && p.seconds - prev->seconds <= maxGap &&
+                std::abs (std::log2 (p.hz / prev->hz)) < 0.25)
                 g.drawLine (xOf (prev->seconds), yOfCents (1200.0 * std::log2 (prev->hz / d.tonicHz)), x, y,
                             thickness);
             else

@@ -28,11 +28,13 @@ PitchReport::PitchReport (TuneProcessor& processor, double rate, juce::OutputStr
                           bool keepTracks)
     : sampleRate (rate)
     , csv (csvStream)
+    , followOutput (keepTracks)
 {
     // The engine's tracker switches to low-latency mode in the first block, before any analysis.
     const bool lowLatency = processor.apvts.getRawParameterValue (TuneParameters::lowLatency)->load() > 0.5f;
     input.prepare (rate, lowLatency, keepTracks);
-    output.prepare (rate, false, keepTracks);
+    if (followOutput)
+        output.prepare (rate, false, true);
 
     bool steps[24], bypass[24];
     ProcessorSetup::readSteps (processor, steps, bypass);
@@ -81,8 +83,9 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
 
 void PitchReport::outputWritten (const float* const* channels, int, int numSamples)
 {
-    // Every output channel carries the same corrected mono signal.
-    output.push (channels[0], numSamples);
+    // Every output channel carries the same corrected mono signal. Only the plot shows it.
+    if (followOutput)
+        output.push (channels[0], numSamples);
 }
 
 std::vector<PitchFollower::Point> PitchReport::outputTrack (int leadSamples) const
@@ -90,6 +93,6 @@ std::vector<PitchFollower::Point> PitchReport::outputTrack (int leadSamples) con
     auto points = output.points();
     const double shift = leadSamples / sampleRate;
     for (auto& p : points)
-        p.seconds -= shift;
+        p.seconds = (float) (p.seconds - shift);
     return points;
 }

@@ -57,6 +57,7 @@ private:
     double sampleRate;
     juce::OutputStream* csv;
     bool csvGood = true;
+    bool followOutput;
     PitchFollower input, output;
     PsolaShifter snapper; // only its scale and snapTarget are used
     std::vector<float> mono;
