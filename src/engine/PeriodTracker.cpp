@@ -113,9 +113,7 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     // x[0 .. win - 1]: the newest decimated samples; x[-lagMax] is still inside the ring.
     const float* x = ring.data() + ringPos + ringSize - win;
 
-    double e0 = 0.0;
-    for (int m = 0; m < win; ++m)
-        e0 += (double) x[m] * (double) x[m];
+    const double e0 = PeriodTrackerSums::energy (x, win);
     if (e0 < 4e-8 * win)
     {
         finishUnvoiced (0.0);

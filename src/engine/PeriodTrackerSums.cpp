@@ -106,6 +106,18 @@ void laggedCrossProducts (const float* x, int length, int lagCount, float* out)
 #endif
 }
 
+double energy (const float* x, int length)
+{
+    double p[4] = {0.0, 0.0, 0.0, 0.0};
+    int m = 0;
+    for (; m + 4 <= length; m += 4)
+        for (int i = 0; i < 4; ++i)
+            p[i] += (double) x[m + i] * (double) x[m + i];
+    for (; m < length; ++m)
+        p[m & 3] += (double) x[m] * (double) x[m];
+    return (p[0] + p[2]) + (p[1] + p[3]);
+}
+
 void StridedWindow::prepare (int maxLength, int maxLag, int newStride)
 {
     stride = std::max (1, newStride);

@@ -16,6 +16,10 @@ namespace PeriodTrackerSums
     x[-lagCount] must be readable. */
 void laggedCrossProducts (const float* x, int length, int lagCount, float* out);
 
+/** Sum of x[m]^2 over m = 0 .. length - 1 in double, as four partial sums by sample (m mod 4) added as
+    (p0 + p2) + (p1 + p3): the additions need not wait for each other. */
+double energy (const float* x, int length);
+
 /** A full-rate window x[0 .. length - 1] (with history before it), split by stride phase and widened to
     double, so that sums over every stride-th sample read contiguous memory.
 

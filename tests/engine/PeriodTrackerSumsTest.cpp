@@ -38,13 +38,13 @@ void plainStridedSums (const float* x, int length, int stride, int lag, double& 
     lagEnergy = (e[0] + e[2]) + (e[1] + e[3]);
 }
 
-/** Sum of squares in double, in sample order. */
+/** Sum of squares in double, four partial sums by sample (m mod 4) added as (p0 + p2) + (p1 + p3). */
 double plainEnergy (const float* x, int length)
 {
-    double e = 0.0;
+    double e[4] = {};
     for (int m = 0; m < length; ++m)
-        e += (double) x[m] * (double) x[m];
-    return e;
+        e[m % 4] += (double) x[m] * (double) x[m];
+    return (e[0] + e[2]) + (e[1] + e[3]);
 }
 
 /** The normalised difference function of the newest win decimated samples, written out plainly. */
