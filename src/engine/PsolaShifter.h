@@ -40,11 +40,11 @@ struct PsolaShifter
         Nothing depends on the block size. */
     void prepare (double sampleRate, int maxBlockSize);
 
-    /** Shifts count samples in place. Never allocates; does nothing for count <= 0. */
+    /** Shifts count samples in place. Never allocates; does nothing for count <= 0. Its reads give
+        exactly what readInterp() gives, though several are computed at once. */
     void process (float* samples, int count);
 
-    /** The history at an absolute position, clamped to [8, written - 9] so all 16 taps are written samples.
-     */
+    /** The history at an absolute position, clamped to [8, written - 9]: all 16 taps read written samples. */
     float readInterp (double position) const;
 
     /** Hands over the 24 allowed and bypassed degrees and the tonic. A change of the allowed set or
@@ -66,7 +66,7 @@ struct PsolaShifter
     {
         double period;    ///< period limited to [minPeriod, maxPeriod]
         double fade;      ///< crossfade length before truncation
-        double upperHard; ///< beyond this the old head of a crossfade could overtake the input
+        double upperHard; ///< beyond this, the old head of a crossfade could reach the newest samples
         double upper;     ///< top of the free band
         double lower;     ///< bottom of the free band, 2 periods below the top
         double lowerHard;
