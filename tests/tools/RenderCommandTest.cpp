@@ -243,3 +243,27 @@ TEST (RenderCommand, HelpAndListGoToStandardOutput)
     EXPECT_EQ (lines.size(), 56);
     EXPECT_TRUE (lines[42].contains ("Sikah"));
 }
+
+TEST (RenderCommand, ProgressBarOnlyForATerminalAndNotWhenQuiet)
+{
+    Takes t;
+    const auto in = t.path (t.mono), out = t.path (t.folder.file ("o.wav"));
+    struct Case
+    {
+        bool terminal;
+        bool quiet;
+        bool expectBar;
+    };
+    for (const auto& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}})
+    {
+        std::ostringstream o, e;
+        juce::StringArray args{in, out};
+        if (c.quiet)
+            args.insert (0, "-q");
+        ASSERT_EQ (RenderCommand::run (args, {o, e, c.terminal, nullptr}), 0);
+        EXPECT_EQ (e.str().find ("100%") != std::string::npos, c.expectBar) << e.str();
+        EXPECT_TRUE (o.str().empty());
+        if (!c.expectBar)
+            EXPECT_TRUE (e.str().empty()) << e.str();
+    }
+}
