@@ -71,6 +71,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     ring.assign ((size_t) (2 * ringSize), 0.0f);
     normDiff.assign ((size_t) (lagMax + 2), 1.0f);
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
+    minima.assign ((size_t) std::max (1, (lagMax - lagMin) / 2 + 1), Minimum{});
     stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride);
 
     ringPos = 0;
@@ -122,23 +123,26 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
 
     computeNormDiff (x, win, e0);
 
-    // The deepest dip over the lag range decides whether there is a period at all.
-    int dipLag = -1;
-    float dipDepth = 0.0f;
+    // Every local minimum of the lag range, shortest lag first; the deepest (the dip) decides whether
+    // there is a period at all.
+    int numMinima = 0;
+    int dip = -1;
     for (int tau = lagMin; tau < lagMax; ++tau)
     {
         float depth;
-        if (localMinimum (tau, depth) && (dipLag < 0 || depth < dipDepth))
+        if (localMinimum (tau, depth))
         {
-            dipLag = tau;
-            dipDepth = depth;
+            if (dip < 0 || depth < minima[(size_t) dip].depth)
+                dip = numMinima;
+            minima[(size_t) numMinima++] = {tau, depth};
         }
     }
-    if (dipLag < 0)
+    if (dip < 0)
     {
         finishUnvoiced (0.0);
         return;
     }
+    const float dipDepth = minima[(size_t) dip].depth;
 
     const bool lenient = unvoicedCount < hysteresisAnalyses;
     if (dipDepth > (lenient ? dipLimitLenient : dipLimitStrict))
@@ -147,22 +151,21 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
         return;
     }
 
-    // Candidates: the first five minima nearly as deep as the dip, shortest lag first, plus the dip.
+    // Candidates: the first five minima nearly as deep as the dip, plus the dip if it is not among them.
     Candidate candidates[maxCandidates];
     int numCandidates = 0;
     bool dipListed = false;
     const double depthLimit = 1.3 * dipDepth + 0.1;
-    for (int tau = lagMin; tau < lagMax && numCandidates < maxCandidates - 1; ++tau)
+    for (int i = 0; i < numMinima && numCandidates < maxCandidates - 1; ++i)
     {
-        float depth;
-        if (localMinimum (tau, depth) && depth <= depthLimit)
+        if (minima[(size_t) i].depth <= depthLimit)
         {
-            candidates[numCandidates++].period = interpolatedPeriod (tau);
-            dipListed = dipListed || tau == dipLag;
+            candidates[numCandidates++].period = interpolatedPeriod (minima[(size_t) i].lag);
+            dipListed = dipListed || i == dip;
         }
     }
     if (!dipListed)
-        candidates[numCandidates++].period = interpolatedPeriod (dipLag);
+        candidates[numCandidates++].period = interpolatedPeriod (minima[(size_t) dip].lag);
 
     // Full-rate window X: the last fullWindow samples of inputCopy, with history before it.
     {

@@ -82,6 +82,14 @@ private:
     };
     static constexpr int maxCandidates = 6;
 
+    /** A local minimum of normDiff: decimated lag and interpolated depth. */
+    struct Minimum
+    {
+        int lag = 0;
+        float depth = 0.0f;
+    };
+    std::vector<Minimum> minima; ///< room for every local minimum of the lag range (no two are adjacent)
+
     /** The full-rate window of the current analysis, split by stride phase for the refinement's sums. */
     PeriodTrackerSums::StridedWindow stridedWindow;
 
