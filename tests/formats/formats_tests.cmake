@@ -62,3 +62,20 @@ file (MAKE_DIRECTORY "${host_test_home}")
 gtest_discover_tests (mirvane_formats_host_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS formats ENVIRONMENT "HOME=${host_test_home}" TIMEOUT 120)
+
+# The LV2 plug-in in a real external host: jalv on a JACK server with the dummy backend, driven by a
+# small JACK client of ours. Skips (77) only where the JACK server cannot start.
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (JACK IMPORTED_TARGET jack)
+if (JACK_FOUND)
+    add_executable (mirvane_jack_probe "${CMAKE_CURRENT_LIST_DIR}/JackProbe.cpp")
+    target_link_libraries (mirvane_jack_probe PRIVATE mirvane_test_support PkgConfig::JACK)
+    add_dependencies (mirvane_jack_probe Mirvane_LV2)
+    add_test (NAME lv2_plugin_runs_in_jalv_on_jack
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/jalv_jack_test.sh" "$<TARGET_FILE_DIR:Mirvane_LV2>"
+                $<TARGET_FILE:mirvane_jack_probe>)
+    set_tests_properties (lv2_plugin_runs_in_jalv_on_jack PROPERTIES
+        LABELS formats SKIP_RETURN_CODE 77 TIMEOUT 120)
+else()
+    message (WARNING "JACK development files not found (libjack-jackd2-dev): the jalv test is not built")
+endif()
