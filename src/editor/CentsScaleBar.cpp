@@ -10,6 +10,13 @@ CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::fun
 {
 }
 
+juce::String CentsScaleBar::columnName (int column, int root)
+{
+    if (column % 2 != 0)
+        return {};
+    return kRootNames[((column / 2 + root) % 12 + 12) % 12];
+}
+
 bool CentsScaleBar::isOn (const juce::String& id) const
 {
     const auto* raw = parameters.getRawParameterValue (id);
@@ -50,11 +57,10 @@ void CentsScaleBar::paint (juce::Graphics& g)
         g.setColour (scaleOn ? juce::Colour (0xff0173ca) : off);
         g.fillRoundedRectangle (scaleCell, 3.0f);
 
-        // Quarter-tone columns have no note name.
-        if (i % 2 != 0)
+        const auto name = columnName (i, root);
+        if (name.isEmpty())
             continue;
 
-        const juce::String name = kRootNames[(i / 2 + root) % 12];
         auto snapped = [] (juce::Rectangle<float> r)
         {
             return juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),

@@ -16,6 +16,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Note name of a column for a root (0 = C): whole tones only, quarter tones get none. */
+    static juce::String columnName (int column, int root);
+
     static constexpr int labelWidth = 48;   ///< row-name column on the left
     static constexpr int numberHeight = 13; ///< strip of cent numbers on top
     static constexpr int rowGap = 5;        ///< between the bypass and the scale row

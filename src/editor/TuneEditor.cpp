@@ -282,16 +282,39 @@ void TuneEditor::resized()
         scaleBar->setBounds (area);
 }
 
+juce::Rectangle<int> TuneEditor::meterArea() const
+{
+    auto area = getLocalBounds().reduced (12);
+    area.removeFromTop (36); // header and its gap
+    return area.removeFromTop (juce::jmin (176, area.getHeight()));
+}
+
+juce::Rectangle<int> TuneEditor::panelArea() const
+{
+    auto area = getLocalBounds().reduced (12);
+    area.removeFromTop (36);
+    area.removeFromTop (juce::jmin (176, area.getHeight()));
+    area.removeFromTop (10);
+    return area.removeFromTop (juce::jmin (150, area.getHeight()));
+}
+
+juce::Rectangle<int> TuneEditor::keyboardArea() const
+{
+    // The fifth column of the panel, above the maqam box.
+    const auto area = getLocalBounds().reduced (12);
+    const auto panel = panelArea();
+    const int used = juce::jmin (area.getWidth(), 468);
+    return {area.getX() + used + 4, panel.getY() + juce::jmin (16, panel.getHeight()) + 4,
+            juce::jmax (0, area.getWidth() - used - 8), juce::jmax (0, panel.getHeight() - 16 - 42)};
+}
+
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
+    drawArc (g, meterArea().toFloat());
 
-    auto area = getLocalBounds().reduced (12);
-    area.removeFromTop (36);
-    drawArc (g, area.removeFromTop (juce::jmin (176, area.getHeight())).toFloat());
-
-    area.removeFromTop (10);
-    const auto panel = area.removeFromTop (juce::jmin (150, area.getHeight()));
+    const auto area = getLocalBounds().reduced (12);
+    const auto panel = panelArea();
     const auto panelF = panel.toFloat();
 
     g.setGradientFill (juce::ColourGradient (kPanel.brighter (0.06f), panelF.getX(), panelF.getY(),
@@ -314,12 +337,7 @@ void TuneEditor::paint (juce::Graphics& g)
         g.drawVerticalLine (x, dividerTop, dividerBottom);
     }
 
-    const int used = juce::jmin (area.getWidth(), 468);
-    const int top = juce::jmin (16, panel.getHeight());
-    const juce::Rectangle<int> keyboard (area.getX() + used + 4, panel.getY() + top + 4,
-                                         juce::jmax (0, area.getWidth() - used - 8),
-                                         juce::jmax (0, panel.getHeight() - 16 - 42));
-    drawKeyboard (g, keyboard.toFloat());
+    drawKeyboard (g, keyboardArea().toFloat());
 }
 
 void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)

@@ -39,7 +39,10 @@ public:
     /** One 30 Hz tick: moves the needle a quarter of the way toward the current readout. */
     void timerCallback() override;
 
-    float getSmoothedCents() const { return smoothedCents; }
+    /** Where paint draws the meter, the control panel and the keyboard. */
+    juce::Rectangle<int> meterArea() const;
+    juce::Rectangle<int> panelArea() const;
+    juce::Rectangle<int> keyboardArea() const;
 
     /** The meter, designed on 736 x 176 and scaled to r. */
     void drawArc (juce::Graphics&, juce::Rectangle<float> r);
@@ -63,8 +66,9 @@ public:
         speedAttachment, tuningAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rootAttachment;
 
-private:
+    /** Needle position of the meter in cents; the timer moves it toward the readout. */
     float smoothedCents = 0.0f;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

@@ -1,0 +1,250 @@
+#include "EditorTestSupport.h"
+#include "Palette.h"
+#include "TuneParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using editortest::colourNear;
+
+namespace
+{
+struct EditorDrawing : editortest::EditorFixture
+{
+    /** Columns of row y whose pixel is exactly c. */
+    static std::vector<int> columnsOf (const juce::Image& image, int y, juce::Colour c, int fromX, int toX)
+    {
+        std::vector<int> xs;
+        for (int x = fromX; x < toX; ++x)
+            if (image.getPixelAt (x, y) == c)
+                xs.push_back (x);
+        return xs;
+    }
+
+    /** Mean absolute difference per channel, 0..255. */
+    static double meanDifference (const juce::Image& a, const juce::Image& b)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                       std::abs (p.getBlue() - q.getBlue());
+            }
+        return sum / (3.0 * a.getWidth() * a.getHeight());
+    }
+};
+
+const juce::Colour kNeedleGreen{0xff45d29a};
+} // namespace
+
+TEST_F (EditorDrawing, NeedlePositionAndColour)
+{
+    // At 760 x 506 the meter's design frame maps 1:1 onto (12, 48): centre x = 380, ends at 52 and 708.
+    // Row 86 crosses the needle above the curve and the end ticks.
+    struct Case
+    {
+        float cents;
+        bool voiced;
+        float x;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        {-120.0f, true, 52.0f, kBlue},       {-50.0f, true, 216.0f, kBlue},
+        {0.0f, true, 380.0f, kNeedleGreen},  {5.0f, true, 396.4f, kNeedleGreen},
+        {-7.9f, true, 354.1f, kNeedleGreen}, {8.0f, true, 406.24f, kBlue},
+        {100.0f, true, 708.0f, kBlue},       {250.0f, true, 708.0f, kBlue},
+        {0.0f, false, 380.0f, kBlueDim},     {5.0f, false, 396.4f, kBlueDim},
+    };
+    auto& e = openEditor();
+    for (auto& c : cases)
+    {
+        processor.readoutVoiced = c.voiced;
+        e.smoothedCents = c.cents;
+        const auto image = render();
+        const auto xs = columnsOf (image, 86, c.colour, 20, 740);
+        ASSERT_FALSE (xs.empty()) << c.cents << " cents: no needle in " << c.colour.toDisplayString (true);
+        EXPECT_GE (xs.front(), (int) std::floor (c.x - 2.0f)) << c.cents << " cents";
+        EXPECT_LE (xs.back(), (int) std::ceil (c.x + 2.0f)) << c.cents << " cents";
+        EXPECT_LE (xs.back() - xs.front(), 4) << c.cents << " cents";
+        // The glow and the needle span rows 82 to 140; the meter background is right beside them.
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 84), c.colour, 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 138), c.colour, 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 78), juce::Colour (0xff080a0e), 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x + 6, 86), juce::Colour (0xff080a0e), 0));
+    }
+}
+
+TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
+{
+    auto& e = openEditor();
+    auto brightInNoteBox = [&]
+    {
+        const auto image = render();
+        int bright = 0;
+        for (int y = 145; y < 174; ++y)
+            for (int x = 348; x < 412; ++x)
+                bright += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return bright;
+    };
+    struct Case
+    {
+        bool voiced;
+        int note;
+        bool text;
+    };
+    for (auto& c : {Case{true, 9, true}, Case{true, -1, false}, Case{false, 9, false}, Case{true, 1, true}})
+    {
+        processor.readoutVoiced = c.voiced;
+        processor.readoutNote = c.note;
+        EXPECT_EQ (brightInNoteBox() > 10, c.text) << "voiced " << c.voiced << ", note " << c.note;
+    }
+}
+
+TEST_F (EditorDrawing, KeyboardLightsTheEvenStepsFromTheRoot)
+{
+    // Keyboard (484, 254, 260, 92): white keys 37.14 wide, black keys down to y 311.
+    const juce::Colour lit (0xff0173ca), whiteOff (0xff123044), blackOff (0xff0c2032);
+    const float kw = 260.0f / 7.0f;
+    const int whiteOf[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+    const float blackBoundary[12] = {0, 1, 0, 2, 0, 0, 4, 0, 5, 0, 6, 0};
+    auto keyPixel = [&] (const juce::Image& image, int semitone)
+    {
+        if (whiteOf[semitone] >= 0)
+            return image.getPixelAt ((int) (484 + (whiteOf[semitone] + 0.5f) * kw), 330);
+        return image.getPixelAt ((int) (484 + blackBoundary[semitone] * kw), 290);
+    };
+
+    struct Case
+    {
+        int rootId;
+        std::vector<int> steps;
+        std::vector<int> litSemitones;
+    };
+    const Case cases[] = {
+        {3, {0}, {2}},                                    // root D, step 0: D
+        {3, {0, 20}, {2, 0}},                             // step 20 is ten semitones above D: C
+        {3, {1, 3, 5, 7, 21, 23}, {}},                    // quarter tones never light a key
+        {1, {2, 6, 14}, {1, 3, 7}},                       // root C: C#, D#, G
+        {12, {0, 2, 22}, {11, 0, 10}},                    // root B wraps around
+        {5, {2, 6, 10, 13, 16, 20, 23}, {5, 7, 9, 0, 2}}, // the default Sikah steps on root E
+    };
+    auto& e = openEditor();
+    for (auto& c : cases)
+    {
+        e.rootBox.setSelectedId (c.rootId, juce::sendNotificationSync);
+        setSteps ({});
+        for (int k : c.steps)
+            setPlain (TuneParameters::degreeId (k), 1.0f);
+        const auto image = render();
+        for (int semitone = 0; semitone < 12; ++semitone)
+        {
+            const bool expectLit =
+                std::find (c.litSemitones.begin(), c.litSemitones.end(), semitone) != c.litSemitones.end();
+            const auto expected = expectLit ? lit : (whiteOf[semitone] >= 0 ? whiteOff : blackOff);
+            EXPECT_TRUE (colourNear (keyPixel (image, semitone), expected, 0))
+                << "root id " << c.rootId << ", semitone " << semitone;
+        }
+    }
+}
+
+TEST_F (EditorDrawing, GoldArcOnlyOnTheCorrectionKnob)
+{
+    auto& e = openEditor();
+    // Top of each knob's arc track: radius R - 1 straight above the centre.
+    auto topOfTrack = [&] (juce::Slider& knob, const juce::Image& image)
+    {
+        const auto layout = knob.getLookAndFeel().getSliderLayout (knob);
+        const auto bounds = layout.sliderBounds.toFloat().reduced (4.0f) + knob.getPosition().toFloat();
+        const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f;
+        return image.getPixelAt ((int) bounds.getCentreX(), (int) (bounds.getCentreY() - radius + 1.0f));
+    };
+
+    struct Case
+    {
+        float amount, vibrato, speed;
+        bool amountArc;
+    };
+    for (auto& c : {Case{100.0f, 100.0f, 100.0f, true}, Case{60.0f, 100.0f, 100.0f, true},
+                    Case{0.0f, 100.0f, 100.0f, false}, Case{40.0f, 100.0f, 100.0f, false}})
+    {
+        setPlain (TuneParameters::amount, c.amount);
+        setPlain (TuneParameters::vibrato, c.vibrato);
+        setPlain (TuneParameters::speed, c.speed);
+        const auto image = render();
+        // The top lies at half the sweep: the arc reaches it once the knob is past 50 %.
+        EXPECT_EQ (colourNear (topOfTrack (e.amountKnob, image), kYellow, 24), c.amountArc)
+            << "amount " << c.amount;
+        EXPECT_FALSE (colourNear (topOfTrack (e.vibratoKnob, image), kBlue, 40));
+        EXPECT_FALSE (colourNear (topOfTrack (e.speedKnob, image), kBlue, 40));
+    }
+}
+
+TEST_F (EditorDrawing, BackgroundPanelGradientAndDividers)
+{
+    openEditor();
+    const auto image = render();
+
+    EXPECT_TRUE (colourNear (image.getPixelAt (2, 2), kBg, 0));
+    EXPECT_TRUE (colourNear (image.getPixelAt (757, 230), kBg, 0));
+    EXPECT_TRUE (colourNear (image.getPixelAt (30, 200), juce::Colour (0xff080a0e), 0)) << "meter background";
+
+    // Vertical gradient down the panel, read in the gap left of the first divider (x 132..135).
+    const auto top = kPanel.brighter (0.06f), bottom = kPanel.darker (0.1f);
+    for (int y : {240, 280, 309, 340, 375})
+    {
+        const float t = ((float) y + 0.5f - 234.0f) / 150.0f;
+        EXPECT_TRUE (colourNear (image.getPixelAt (133, y), top.interpolatedWith (bottom, t), 2))
+            << "y " << y;
+    }
+    EXPECT_GT (image.getPixelAt (133, 240).getBrightness(), image.getPixelAt (133, 375).getBrightness());
+
+    // Dividers: dark then light, one pixel each, from panel top + 14 to bottom - 14.
+    for (int y : {249, 300, 368})
+    {
+        EXPECT_TRUE (colourNear (image.getPixelAt (136, y), kDivDark, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (137, y), kDivLight, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (355, y), kDivDark, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (356, y), kDivLight, 0)) << "y " << y;
+        EXPECT_FALSE (colourNear (image.getPixelAt (135, y), kDivDark, 0)) << "y " << y;
+        EXPECT_FALSE (colourNear (image.getPixelAt (357, y), kDivLight, 0)) << "y " << y;
+    }
+    EXPECT_FALSE (colourNear (image.getPixelAt (136, 240), kDivDark, 0)) << "dividers start 14 below the top";
+
+    // Keyboard background in its corner gap, and the combo box field.
+    EXPECT_TRUE (colourNear (image.getPixelAt (484, 300), juce::Colour (0xff07101a), 0));
+    EXPECT_TRUE (colourNear (image.getPixelAt (500, 367), kField, 0));
+}
+
+// The whole editor at its defaults, compared with the committed image. To regenerate after an
+// intended change of the drawing, run this test with MIRVANE_REGENERATE_GOLDEN=1 and commit
+// tests/editor/golden/editor_defaults.png. The render of each run is kept in the build tree
+// (tests/editor-artefacts/editor_defaults_actual.png).
+TEST_F (EditorDrawing, GoldenImageAtDefaults)
+{
+    ASSERT_TRUE (juce::File (editortest::kFontFolder).getChildFile ("DejaVuSans.ttf").existsAsFile())
+        << "the golden image needs DejaVu Sans (Debian package fonts-dejavu-core)";
+    openEditor();
+    const auto image = render().convertedToFormat (juce::Image::RGB);
+    editortest::savePng (image, editortest::artefactFolder().getChildFile ("editor_defaults_actual.png"));
+
+#ifdef MIRVANE_EDITOR_GOLDEN_DIR
+    const auto golden = juce::File (MIRVANE_EDITOR_GOLDEN_DIR).getChildFile ("editor_defaults.png");
+#else
+    const juce::File golden;
+    GTEST_SKIP() << "no golden folder compiled in";
+#endif
+    if (juce::SystemStats::getEnvironmentVariable ("MIRVANE_REGENERATE_GOLDEN", {}) == "1")
+    {
+        editortest::savePng (image, golden);
+        GTEST_SKIP() << "regenerated " << golden.getFullPathName();
+    }
+
+    const auto expected = juce::ImageFileFormat::loadFrom (golden);
+    ASSERT_TRUE (expected.isValid()) << "missing " << golden.getFullPathName();
+    ASSERT_EQ (expected.getBounds(), image.getBounds());
+    // Text is antialiased by FreeType; a different FreeType may move edges a little, nothing more.
+    EXPECT_LT (meanDifference (image, expected), 1.0);
+}
