@@ -128,26 +128,31 @@ TEST (RenderPitch, DryMixIsTheInputExactlyAlignedOrDelayed)
     // the renderer's alignment, flush and channel handling sample for sample.
     struct Case
     {
+        double rate;
         int channels;
         int block;
         bool lowLatency;
         bool keepLatency;
+        unsigned expectedDelay; ///< the processor's latency at this rate and mode, when kept
     };
     const Case cases[] = {
-        {1, 512, false, false}, {2, 64, false, false}, {1, 1, true, false},
-        {2, 4096, true, false}, {1, 512, false, true}, {2, 100, true, true},
+        {44100, 1, 512, false, false, 0},  {44100, 2, 64, false, false, 0},
+        {44100, 1, 1, true, false, 0},     {44100, 2, 4096, true, false, 0},
+        {44100, 1, 512, false, true, 822}, {44100, 2, 100, true, true, 403},
+        {48000, 2, 256, true, true, 433},  {48000, 1, 480, false, true, 886},
+        {96000, 2, 1024, false, false, 0}, {8000, 1, 37, true, false, 0},
     };
 
     ScratchFolder folder;
-    const auto left = TestSignals::sungVoice (fs, 0.4, 3),
-               right = TestSignals::noise ((int) left.size(), 0.2f, 5);
     for (const auto& c : cases)
     {
+        const auto left = TestSignals::sungVoice (c.rate, 0.4, 3),
+                   right = TestSignals::noise ((int) left.size(), 0.2f, 5);
         std::vector<std::vector<float>> channels{left};
         if (c.channels == 2)
             channels.push_back (right);
         const auto in = folder.file ("in.wav"), out = folder.file ("out.wav");
-        ASSERT_TRUE (write (in, channels, fs));
+        ASSERT_TRUE (write (in, channels, c.rate));
 
         juce::StringArray args{"-q", "--mix", "0", "--block", juce::String (c.block)};
         if (c.lowLatency)
@@ -159,18 +164,20 @@ TEST (RenderPitch, DryMixIsTheInputExactlyAlignedOrDelayed)
         ASSERT_EQ (r.status, 0) << r.err;
 
         const auto output = read (out);
-        ASSERT_EQ ((int) output.channels.size(), c.channels);
-        const size_t delay = output.length() - left.size();
+        const auto where = juce::String (c.rate) + " Hz, block " + juce::String (c.block) +
+                           (c.lowLatency ? ", low latency" : "") + (c.keepLatency ? ", delay kept" : "");
+        ASSERT_EQ ((int) output.channels.size(), c.channels) << where;
+        EXPECT_EQ (output.sampleRate, c.rate) << where;
         // The delay is the one reported after the first block, when low latency has been switched on.
-        EXPECT_EQ (delay, c.keepLatency ? (c.lowLatency ? 403u : 822u) : 0u);
+        const size_t delay = output.length() - left.size();
+        EXPECT_EQ (delay, c.expectedDelay) << where;
 
         // Both outputs carry the mono mix; the first few samples are the engine's start-up silence.
         for (const auto& channel : output.channels)
             for (size_t i = 16; i < left.size(); ++i)
             {
                 const float mono = c.channels == 2 ? 0.5f * (left[i] + right[i]) : left[i];
-                ASSERT_EQ (channel[i + delay], mono)
-                    << "sample " << i << ", block " << c.block << (c.lowLatency ? ", low latency" : "");
+                ASSERT_EQ (channel[i + delay], mono) << "sample " << i << ", " << where;
             }
     }
 }
