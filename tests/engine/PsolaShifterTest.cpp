@@ -581,3 +581,134 @@ TEST (PsolaShifter, OutputDoesNotDependOnTheBlockSize)
             ASSERT_EQ (out[n], reference[n]) << "block size " << blockSize << ", sample " << n;
     }
 }
+
+namespace
+{
+// process() written out sample by sample from the public pieces, the plain way: every read through
+// readInterp(), every sample offered to maybeSplice(). The real process() batches and reorders
+// work for speed; it must still give exactly this.
+void referenceProcess (PsolaShifter& s, float* samples, int count)
+{
+    const double a = std::exp (-1.0 / std::max (1.0, s.retuneMs * 0.001 * s.sampleRate));
+    const double cV = std::clamp (1.0 - a, 2e-5, 1.0);
+    const double tau = s.retuneMs < 10.0f ? 0.01 : std::min (60.0, (double) s.retuneMs) * 0.001;
+    const double cU = std::clamp (1.0 - std::exp (-1.0 / std::max (1.0, s.sampleRate * tau)), 2e-5, 1.0);
+    for (int i = 0; i < count; ++i)
+    {
+        float x = samples[i];
+        if (!(std::abs (x) < 1000000.0f))
+            x = 0.0f;
+        s.history[(size_t) (s.written & 0xFFFF)] = x;
+        s.written += 1;
+        const std::int64_t newest = s.written - 1;
+        s.tracker.pushSample (x);
+        if (s.hopCountdown-- <= 1)
+        {
+            s.hopCountdown = s.hop;
+            s.tracker.analyse (s.history.data(), 0xFFFF, s.written);
+            s.updateTarget();
+        }
+        const std::int64_t base = newest - s.latency;
+        if (base <= 8)
+        {
+            samples[i] = 0.0f;
+            continue;
+        }
+        double previous = s.ratio;
+        if (!s.started)
+        {
+            s.readPos = (double) base;
+            s.started = true;
+            s.fadeLeft = 0;
+            previous = 1.0;
+        }
+        s.ratio = previous + (s.targetRatio - previous) * (s.voiced ? cV : cU);
+        double r = s.ratio;
+        if (s.vibratoCents > 0.01f)
+        {
+            r = r * std::exp2 (std::sin (s.vibratoPhase) * s.vibratoCents / 1200.0);
+            s.vibratoPhase += 2.0 * M_PI * s.vibratoHz / s.sampleRate;
+            if (s.vibratoPhase > 2.0 * M_PI)
+                s.vibratoPhase -= 2.0 * M_PI;
+        }
+        const double step = std::clamp (r, 0.6, 1.6);
+        float wet;
+        if (s.fadeLeft > 0)
+        {
+            const double k = (double) s.fadeLeft / s.fadeLength;
+            const double S = k * k * (3.0 - 2.0 * k);
+            const double gain = 1.0 / std::sqrt (1.0 - 2.0 * S * (1.0 - S) * (1.0 - s.fadeCorrelation));
+            wet = (float) ((s.readInterp (s.fadePos) * S + s.readInterp (s.readPos) * (1.0 - S)) * gain);
+            s.fadePos += step;
+            s.fadeLeft -= 1;
+        }
+        else
+            wet = s.readInterp (s.readPos);
+        samples[i] = wet * s.mix + (1.0f - s.mix) * s.history[(size_t) (base & 0xFFFF)];
+        s.readPos += step;
+        if (s.fadeLeft <= 0)
+            s.maybeSplice ((double) (base + 1));
+    }
+}
+} // namespace
+
+TEST (PsolaShifter, ProcessMatchesTheSampleBySampleAlgorithm)
+{
+    struct Case
+    {
+        double rate;
+        float mix, vibrato, retuneMs;
+        int blockSize;
+    };
+    const Case cases[] = {
+        {44100.0, 1.0f, 0.0f, 5.0f, 512},
+        {44100.0, 0.6f, 25.0f, 1.0f, 64},
+        {48000.0, 1.0f, 50.0f, 40.0f, 333},
+        {96000.0, 1.0f, 0.0f, 401.0f, 4096},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, mix " << c.mix << ", vibrato " << c.vibrato
+                                         << ", retune " << c.retuneMs << " ms, blocks of " << c.blockSize);
+        const auto voice = TestSignals::sungVoice (c.rate, 4.0, 23);
+        bool degrees[24] = {}, bypass[24] = {};
+        for (const int d : {0, 7, 14})
+            degrees[d] = true;
+        bypass[14] = true;
+
+        PsolaShifter fast, plain;
+        for (auto* s : {&fast, &plain})
+        {
+            s->prepare (c.rate, c.blockSize);
+            s->setScale (degrees, bypass, 261.6255653005986);
+            s->mix = c.mix;
+            s->vibratoCents = c.vibrato;
+            s->retuneMs = c.retuneMs;
+        }
+        auto a = voice, b = voice;
+        int splices = 0;
+        for (size_t i = 0; i < voice.size(); i += (size_t) c.blockSize)
+        {
+            if (i / (size_t) c.blockSize == 200) // a mode switch on the way
+                for (auto* s : {&fast, &plain})
+                {
+                    s->lowLatency = s->tracker.lowLatency = true;
+                    s->latency = s->latencyLow;
+                }
+            const int n = (int) std::min<size_t> ((size_t) c.blockSize, voice.size() - i);
+            fast.process (a.data() + i, n);
+            const int fadeBefore = plain.fadeLeft;
+            referenceProcess (plain, b.data() + i, n);
+            splices += plain.fadeLeft > fadeBefore ? 1 : 0;
+            ASSERT_EQ (fast.readPos, plain.readPos) << "block at " << i;
+            ASSERT_EQ (fast.ratio, plain.ratio) << "block at " << i;
+        }
+        for (size_t n = 0; n < voice.size(); ++n)
+            ASSERT_EQ (a[n], b[n]) << "sample " << n;
+        EXPECT_EQ (fast.vibratoPhase, plain.vibratoPhase);
+        EXPECT_EQ (fast.spliceCooldown, plain.spliceCooldown);
+        EXPECT_EQ (fast.fadeLeft, plain.fadeLeft);
+        EXPECT_EQ (fast.lastDegree, plain.lastDegree);
+        EXPECT_GT (splices, 0);
+    }
+}
