@@ -84,3 +84,8 @@ endif()
 add_test (NAME lv2_bundle_validates
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/lv2_validate_test.sh" "$<TARGET_FILE_DIR:Mirvane_LV2>")
 set_tests_properties (lv2_bundle_validates PROPERTIES LABELS formats TIMEOUT 120)
+
+# The install rules: prefix and user installs into scratch folders, found again by an LV2 host library.
+add_test (NAME plugins_install_where_hosts_look
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/install_test.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties (plugins_install_where_hosts_look PROPERTIES LABELS formats TIMEOUT 120)
