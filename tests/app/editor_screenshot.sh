@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Starts the standalone app under a virtual display with a throw-away home folder, takes a screenshot
+# of the screen once the window is up, and checks that the editor is there: its background and panel
+# colours at their places, and the whole window content close to the headless golden render of the
+# editor at its defaults (which also shows the maqam box's Arabic name joined and in reading order).
+# Quits the app with Ctrl-C (an orderly quit) and keeps the screenshot.
+#
+#   editor_screenshot.sh <app> <artefact folder> <golden png>
+set -euo pipefail
+
+app="$1"
+artefacts="$2"
+golden="$3"
+mkdir -p "$artefacts"
+shot="$artefacts/app_screenshot.png"
+rm -f "$shot" "$artefacts/app_editor.png"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Run the app under its own name in our folder, so that nothing looking for the build's binary by
+# its path (another app test running at the same time) mistakes this instance for its own.
+ln -s "$app" "$work/Mirvane"
+
+cat >"$work/inside.sh" <<'INSIDE'
+#!/usr/bin/env bash
+# Runs inside the virtual display.
+set -u
+work="$1"
+shot="$2"
+"$work/Mirvane" >"$work/app.log" 2>&1 &
+pid=$!
+# The editor paints kBg (#08090B); wait until enough of it is on screen, then let it settle.
+for _ in $(seq 1 60); do
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || { echo "the app quit on its own"; cat "$work/app.log"; exit 1; }
+    import -window root "$work/probe.png" 2>/dev/null || continue
+    count=$(convert "$work/probe.png" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
+        -format "%[fx:round(mean*w*h)]" info: 2>/dev/null || echo 0)
+    [ "${count:-0}" -gt 20000 ] && break
+done
+sleep 2
+import -window root "$shot"
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || { echo "the app exited with status $status"; cat "$work/app.log"; exit 1; }
+INSIDE
+chmod +x "$work/inside.sh"
+
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    xvfb-run -a -n 151 -s "-screen 0 1280x900x24" "$work/inside.sh" "$work" "$shot"
+[ -f "$shot" ] || { echo "no screenshot"; exit 1; }
+
+# Where is the editor? The bounding box of its background colour.
+read -r left top width height <<<"$(convert "$shot" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
+    -trim -format "%[fx:page.x] %[fx:page.y] %w %h" info:)"
+echo "editor background found at ${left},${top}, ${width} x ${height}"
+[ "$width" -eq 760 ] && [ "$height" -eq 506 ] || { echo "expected a 760 x 506 editor"; exit 1; }
+
+pixel() { convert "$shot" -format "%[hex:p{$(($left + $1)),$(($top + $2))}]" info: | cut -c1-6; }
+expect() {
+    local got
+    got=$(pixel "$1" "$2")
+    [ "${got^^}" = "$3" ] || { echo "pixel $1,$2 of the editor is #$got, expected #$3 ($4)"; exit 1; }
+}
+near() {
+    local got
+    got=$(pixel "$1" "$2")
+    local dr=$((16#${got:0:2} - 16#${3:0:2})) dg=$((16#${got:2:2} - 16#${3:2:2})) db=$((16#${got:4:2} - 16#${3:4:2}))
+    for d in $dr $dg $db; do
+        [ "${d#-}" -le 3 ] || { echo "pixel $1,$2 of the editor is #$got, expected about #$3 ($4)"; exit 1; }
+    done
+}
+expect 2 2 08090B "background"
+expect 30 200 080A0E "meter"
+expect 136 300 45484B "dark divider"
+expect 137 300 6F7276 "light divider"
+expect 484 300 07101A "keyboard"
+golden_pixel() { convert "$golden" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+near 133 240 "$(golden_pixel 133 240)" "panel gradient, top"
+near 133 375 "$(golden_pixel 133 375)" "panel gradient, bottom"
+
+convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.png"
+# Mean absolute error over the whole editor, 0..1.
+mae=$(compare -metric MAE "$artefacts/app_editor.png" "$golden" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+echo "mean difference from the golden render: $mae"
+awk -v m="$mae" 'BEGIN { exit !(m < 0.01) }' || { echo "the app's editor differs from the golden render"; exit 1; }
+
+# The maqam box alone: the Arabic name, shaped as in the headless render.
+convert "$artefacts/app_editor.png" -crop 240x24+494+355 +repage "$work/box_app.png"
+convert "$golden" -crop 240x24+494+355 +repage "$work/box_golden.png"
+box=$(compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+echo "maqam box difference: $box"
+awk -v m="$box" 'BEGIN { exit !(m < 0.01) }' || { echo "the maqam box text differs from the golden render"; exit 1; }
+echo "editor shown by the app; screenshot kept at $shot"
