@@ -168,14 +168,7 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
         candidates[numCandidates++].period = interpolatedPeriod (minima[(size_t) dip].lag);
 
     // Full-rate window X: the last fullWindow samples of inputCopy, with history before it.
-    {
-        const long long first = (writePos - inputCopySize) & mask;
-        const long long ringLength = mask + 1;
-        const long long run = std::min ((long long) inputCopySize, ringLength - first);
-        std::memcpy (inputCopy.data(), buffer + first, (size_t) run * sizeof (float));
-        if (run < inputCopySize)
-            std::memcpy (inputCopy.data() + run, buffer, (size_t) (inputCopySize - run) * sizeof (float));
-    }
+    copyNewestInput (buffer, mask, writePos);
     const float* window = inputCopy.data() + inputCopySize - fullWindow;
     stridedWindow.load (window, fullWindow);
     double windowEnergy, unused;
@@ -261,6 +254,25 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
         return;
     }
     finishVoiced (period, score);
+}
+
+void PeriodTracker::copyNewestInput (const float* buffer, long long mask, long long writePos)
+{
+    const long long ringLength = mask + 1;
+    const long long first = (writePos - inputCopySize) & mask;
+    float* copy = inputCopy.data();
+    if (ringLength < inputCopySize)
+    {
+        for (int i = 0; i < inputCopySize; ++i)
+            copy[i] = buffer[(writePos - inputCopySize + i) & mask];
+        return;
+    }
+
+    // At most one wrap: two runs.
+    const long long run = std::min ((long long) inputCopySize, ringLength - first);
+    std::memcpy (copy, buffer + first, (size_t) run * sizeof (float));
+    if (run < inputCopySize)
+        std::memcpy (copy + run, buffer, (size_t) (inputCopySize - run) * sizeof (float));
 }
 
 void PeriodTracker::computeNormDiff (const float* x, int win, double e0)

@@ -102,6 +102,9 @@ private:
         0 for an exact repetition, near 1 for unrelated segments. */
     double lagMismatch (double windowEnergy, int lag) const;
 
+    /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */
+    void copyNewestInput (const float* buffer, long long mask, long long writePos);
+
     /** Fills normDiff[1 .. lagMax] from the newest win decimated samples x[0 .. win - 1] of energy e0. */
     void computeNormDiff (const float* x, int win, double e0);
 

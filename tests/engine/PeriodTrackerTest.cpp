@@ -745,3 +745,42 @@ TEST (PeriodTrackerRealTime, AnalyseLeavesTheCallersFloatingPointModeAlone)
     EXPECT_EQ (_mm_getcsr(), before);
 }
 #endif
+
+// ---------------------------------------------------------------------------------------------------
+// Input copy
+
+TEST (PeriodTrackerInput, TheInputCopyHoldsTheNewestSamplesOldestFirst)
+{
+    // Before the ring is full, across its wrap, and with a ring shorter than the copy. A steady tone, so
+    // that the analysis gets as far as the refinement, which is where the copy is made.
+    struct Case
+    {
+        int ringLength;
+        long long written;
+    };
+    const Case table[] = {{65536, 1200}, {65536, 65536 + 500}, {65536, 3 * 65536}, {1024, 5000}};
+    const auto signal = TestSignals::harmonicTone (300.0, 44100.0, 3 * 65536 + 10);
+    for (const auto& c : table)
+    {
+        PeriodTracker t;
+        t.prepare (44100.0, lowestHz, highestHz);
+        t.refHoldLimit = 668;
+        std::vector<float> ring ((size_t) c.ringLength, 0.0f);
+        const long long mask = c.ringLength - 1;
+        for (long long n = 0; n < c.written; ++n)
+        {
+            ring[(size_t) (n & mask)] = signal[(size_t) n];
+            t.pushSample (signal[(size_t) n]);
+        }
+        t.analyse (ring.data(), mask, c.written);
+        ASSERT_EQ (t.unvoicedCount, 0) << "written " << c.written << ": the analysis should have been voiced";
+        for (int i = 0; i < t.inputCopySize; ++i)
+        {
+            const long long n = c.written - t.inputCopySize + i;
+            // Sample n as the ring holds it: zero before the start, the sample itself while it is recent.
+            const float expected = n < 0 ? 0.0f : ring[(size_t) (n & mask)];
+            ASSERT_EQ (t.inputCopy[(size_t) i], expected)
+                << "ring " << c.ringLength << ", written " << c.written << ", index " << i;
+        }
+    }
+}
