@@ -264,6 +264,8 @@ TEST (RenderCommand, ProgressBarOnlyForATerminalAndNotWhenQuiet)
         EXPECT_EQ (e.str().find ("100%") != std::string::npos, c.expectBar) << e.str();
         EXPECT_TRUE (o.str().empty());
         if (!c.expectBar)
+        {
             EXPECT_TRUE (e.str().empty()) << e.str();
+        }
     }
 }

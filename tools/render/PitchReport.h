@@ -50,9 +50,6 @@ public:
         so that they line up with the input. */
     std::vector<PitchFollower::Point> outputTrack (int leadSamples) const;
 
-    /** The snapping the processor applies (its steps, bypasses and root) for other readers. */
-    const PsolaShifter& grid() const { return snapper; }
-
 private:
     double sampleRate;
     juce::OutputStream* csv;

@@ -79,7 +79,6 @@ int chooseQuality (juce::AudioFormat& format)
 
 juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
 {
-    using namespace TuneParameters;
     const int maqam = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
     const int root = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
     const float tuning = processor.apvts.getRawParameterValue (TuneParameters::tuning)->load();
