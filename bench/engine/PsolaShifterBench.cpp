@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -79,6 +80,9 @@ BENCHMARK (engineOnSungVoice)
     ->ArgNames ({"rate", "low", "block"})
     ->ArgsProduct ({{44100, 48000, 96000}, {0, 1}, {64, 512}})
     ->Unit (benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+    ->MeasureProcessCPUTime()
+    // On a busy machine the least disturbed of several repetitions is the fairest figure.
+    ->ComputeStatistics ("min", [] (const std::vector<double>& v)
+                         { return *std::min_element (v.begin(), v.end()); });
 
 BENCHMARK (readInterp);
