@@ -1,8 +1,12 @@
 // The built LV2 and VST3 bundles, loaded from the build tree through JUCE's plug-in hosting, against
 // TuneProcessor run in-process by mirvane_formats_reference: what a host sees of the plug-in (name,
-// buses, parameters) and its saved state.
+// buses, parameters, class IDs) and its saved state.
 
 #include "PluginHosting.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -19,6 +23,13 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
     ASSERT_EQ (reference.parameters.size(), 58u);
 
     EXPECT_EQ (plugin().getName(), "Mirvane");
+    const auto description = plugin().getPluginDescription();
+    // LV2: the label lv2core gives lv2:PitchPlugin.
+    EXPECT_EQ (description.category, juce::String (isVst3 ? "Fx|Pitch Shift" : "Pitch Shifter Plugin"));
+    EXPECT_EQ (description.manufacturerName, "Mirvane");
+    EXPECT_FALSE (description.isInstrument);
+    if (isVst3) // LV2 has no version string: it is in the TTL as minor and micro numbers
+        EXPECT_EQ (description.version, "1.4.2");
     EXPECT_FALSE (plugin().acceptsMidi());
     EXPECT_FALSE (plugin().producesMidi());
 
@@ -101,6 +112,48 @@ TEST_P (PluginIdentityTest, StateSavedThroughTheHostRestoresInAFreshInstance)
     ASSERT_EQ (original.size(), copy.size());
     for (size_t i = 0; i < original.size(); ++i)
         EXPECT_NEAR (copy[i]->getValue(), original[i]->getValue(), 1e-4f) << original[i]->getName (1024);
+}
+
+// Hosts store the VST3 class IDs in their sessions: they must stay these, whatever else changes.
+// Read straight from the bundle's factory, as a host scanning it does.
+TEST (Vst3Factory, ClassIdsAndCategoryAreTheFixedOnes)
+{
+    const auto binary = juce::File (MIRVANE_VST3_BINARY_DIR).getChildFile ("Mirvane.so");
+    void* module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+    auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+    auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit"));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
+    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (moduleEntry (module));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    const Steinberg::TUID factory2Iid = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (factory2Iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+
+    std::map<juce::String, juce::String> idsByCategory;
+    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo2 info{};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+        EXPECT_STREQ (info.name, "Mirvane");
+        if (juce::String (info.category) == "Audio Module Class")
+        {
+            EXPECT_STREQ (info.subCategories, "Fx|Pitch Shift");
+            EXPECT_STREQ (info.vendor, "Mirvane");
+            EXPECT_STREQ (info.version, "1.4.2");
+        }
+        idsByCategory[info.category] = juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase();
+    }
+    EXPECT_EQ (idsByCategory["Audio Module Class"], "ABCDEF019182FAEB4D72766E4D727631");
+    EXPECT_EQ (idsByCategory["Component Controller Class"], "ABCDEF011234ABCD4D72766E4D727631");
+
+    factory2->release();
+    factory->release();
+    EXPECT_TRUE (moduleExit());
+    dlclose (module);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginIdentityTest, ::testing::Values ("VST3", "LV2"),

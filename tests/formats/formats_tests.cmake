@@ -48,7 +48,10 @@ target_link_libraries (mirvane_formats_reference PRIVATE mirvane_core)
 # The host side.
 file (GLOB host_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*Test.cpp")
 add_executable (mirvane_formats_host_tests ${host_tests} "${CMAKE_CURRENT_LIST_DIR}/../JuceTestMain.cpp")
-target_link_libraries (mirvane_formats_host_tests PRIVATE mirvane_host_juce mirvane_test_support GTest::gtest)
+target_link_libraries (mirvane_formats_host_tests PRIVATE mirvane_host_juce mirvane_test_support GTest::gtest ${CMAKE_DL_LIBS})
+# The VST3 interface headers that ship with JUCE, for reading the bundle's factory directly.
+target_include_directories (mirvane_formats_host_tests PRIVATE
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 target_compile_definitions (mirvane_formats_host_tests PRIVATE
     "MIRVANE_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Mirvane_VST3>\""
     "MIRVANE_LV2_BUNDLE=\"$<TARGET_FILE_DIR:Mirvane_LV2>\""
