@@ -174,14 +174,34 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     double windowEnergy, unused;
     stridedWindow.lagSums (0, unused, windowEnergy);
 
-    int best = 0;
+    // Refine every candidate in place, then pick one.
     for (int k = 0; k < numCandidates; ++k)
+        fineEval (window, windowEnergy, candidates[k].period, candidates[k].period, candidates[k].score);
+    const int chosen = chooseCandidate (candidates, numCandidates);
+
+    const double period = std::min (std::max (candidates[chosen].period, periodFloor), periodCeiling);
+    const double score = candidates[chosen].score;
+
+    double scoreLimit = lenient ? scoreLimitLenient : scoreLimitStrict;
+    if (period < sampleRate / highPitchHz)
+        scoreLimit = scoreLimitHighPitch;
+    if (refValid && std::abs (std::log2 (period / refPeriod)) > farFromReferenceOctaves)
+        scoreLimit = scoreLimitFarFromReference;
+
+    if (score > scoreLimit)
     {
-        Candidate& c = candidates[k];
-        fineEval (window, windowEnergy, c.period, c.period, c.score);
-        if (c.score < candidates[best].score)
-            best = k;
+        finishUnvoiced (1.0 - std::min (score, 1.0));
+        return;
     }
+    finishVoiced (period, score);
+}
+
+int PeriodTracker::chooseCandidate (const Candidate* candidates, int numCandidates)
+{
+    int best = 0;
+    for (int k = 1; k < numCandidates; ++k)
+        if (candidates[k].score < candidates[best].score)
+            best = k;
     const double bestScore = candidates[best].score;
 
     // A candidate counts as acceptable when it scores nearly as well as the best; octave relatives of
@@ -207,53 +227,28 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     }
 
     // Continuity: stay with an acceptable candidate near the accepted period, for at most seven analyses.
-    int near = -1;
+    int nearest = -1;
     if (acceptedPeriod > 0.0)
     {
-        double nearDistance = 0.0;
+        double nearestDistance = 0.0;
         for (int k = 0; k < numCandidates; ++k)
         {
             const double distance = std::abs (candidates[k].period - acceptedPeriod);
             if (acceptable[k] && distance <= continuityRange * acceptedPeriod &&
-                (near < 0 || distance < nearDistance))
+                (nearest < 0 || distance < nearestDistance))
             {
-                near = k;
-                nearDistance = distance;
+                nearest = k;
+                nearestDistance = distance;
             }
         }
     }
-    if (near >= 0 && near != chosen)
+    if (nearest >= 0 && nearest != chosen && jumpHoldCount < maxHeldJumps)
     {
-        if (jumpHoldCount < maxHeldJumps)
-        {
-            ++jumpHoldCount;
-            chosen = near;
-        }
-        else
-        {
-            jumpHoldCount = 0;
-        }
+        ++jumpHoldCount;
+        return nearest;
     }
-    else
-    {
-        jumpHoldCount = 0;
-    }
-
-    const double period = std::min (std::max (candidates[chosen].period, periodFloor), periodCeiling);
-    const double score = candidates[chosen].score;
-
-    double scoreLimit = lenient ? scoreLimitLenient : scoreLimitStrict;
-    if (period < sampleRate / highPitchHz)
-        scoreLimit = scoreLimitHighPitch;
-    if (refValid && std::abs (std::log2 (period / refPeriod)) > farFromReferenceOctaves)
-        scoreLimit = scoreLimitFarFromReference;
-
-    if (score > scoreLimit)
-    {
-        finishUnvoiced (1.0 - std::min (score, 1.0));
-        return;
-    }
-    finishVoiced (period, score);
+    jumpHoldCount = 0;
+    return chosen;
 }
 
 void PeriodTracker::copyNewestInput (const float* buffer, long long mask, long long writePos)

@@ -102,6 +102,11 @@ private:
         0 for an exact repetition, near 1 for unrelated segments. */
     double lagMismatch (double windowEnergy, int lag) const;
 
+    /** Picks among refined candidates (in lag order): the best score, an acceptable shorter period
+        before it, or for up to seven analyses an acceptable one near acceptedPeriod. Updates jumpHoldCount.
+     */
+    int chooseCandidate (const Candidate* candidates, int numCandidates);
+
     /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */
     void copyNewestInput (const float* buffer, long long mask, long long writePos);
 
