@@ -285,6 +285,9 @@ void PsolaShifter::process (float* samples, int count)
     const auto flush = [&]
     {
         int r = 0;
+        // Three groups of four hide the add latency best without running out of registers.
+        for (; r + 12 <= numReads; r += 12)
+            readMany<3> (hist, sinc, readPositions + r, readValues + r);
         for (; r + 8 <= numReads; r += 8)
             readMany<2> (hist, sinc, readPositions + r, readValues + r);
         for (; r + 4 <= numReads; r += 4)
