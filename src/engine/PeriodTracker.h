@@ -103,8 +103,7 @@ private:
     double lagMismatch (double windowEnergy, int lag) const;
 
     /** Picks among refined candidates (in lag order): the best score, an acceptable shorter period
-        before it, or for up to seven analyses an acceptable one near acceptedPeriod. Updates jumpHoldCount.
-     */
+        before it, or for up to seven analyses an acceptable one near acceptedPeriod (jumpHoldCount). */
     int chooseCandidate (const Candidate* candidates, int numCandidates);
 
     /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-/** The two inner loops of PeriodTracker, kept apart so that tests can hold them against plain loops.
+/** The inner sums of PeriodTracker, kept apart so that tests can hold them against plain loops.
 
-    Both fix their order of summation, so the vectorised versions give bit-identical results:
+    Each fixes its order of summation, so the vectorised versions give bit-identical results:
     - laggedCrossProducts: every lag's sum runs in sample order in single precision (one running sum
       per lag); the four lanes of a vector hold four neighbouring lags, never parts of one sum.
-    - StridedWindow::lagSums: double sums over every stride-th sample, split into four partial sums by
-      position (k mod 4 for the k-th position), added as (p0 + p2) + (p1 + p3).
+    - energy and StridedWindow::lagSums: double sums split into four partial sums by position
+      (k mod 4 for the k-th term), added as (p0 + p2) + (p1 + p3).
 */
 namespace PeriodTrackerSums
 {
@@ -39,7 +39,8 @@ public:
         x[j] * x[j - lag], lagEnergy = sum of x[j - lag]^2. 0 <= lag <= maxLag. */
     void lagSums (int lag, double& cross, double& lagEnergy) const;
 
-    /** lagSums at lag - 1, lag and lag + 1 in one pass (the same results, three of each). */
+    /** lagSums at lag - 1, lag and lag + 1 in one pass (the same results, three of each).
+        1 <= lag < maxLag. */
     void lagSumsAround (int lag, double* cross, double* lagEnergy) const;
 
 private:
