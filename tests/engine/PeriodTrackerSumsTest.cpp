@@ -140,6 +140,18 @@ TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
                         << "stride " << stride << ", length " << length << ", lag " << lag << ": "
                         << fastCross << " / " << fastEnergy << " vs " << plainCross << " / "
                         << plainLagEnergy;
+
+                    if (lag < 1 || lag >= maxLag)
+                        continue;
+                    double crossAround[3], energyAround[3];
+                    window.lagSumsAround (lag, crossAround, energyAround);
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        plainStridedSums (x, length, stride, lag - 1 + i, plainCross, plainLagEnergy);
+                        ASSERT_TRUE (sameBits (crossAround[i], plainCross) &&
+                                     sameBits (energyAround[i], plainLagEnergy))
+                            << "three lags around " << lag << ", stride " << stride << ", length " << length;
+                    }
                 }
             }
         }
