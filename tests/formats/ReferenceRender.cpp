@@ -5,8 +5,9 @@
 //
 // INPUT is mono float32 (fed to both input channels), OUTPUT receives channel 0 then channel 1 as
 // float32; "-" for both skips processing. REPORT is text: the latency after prepareToPlay and after
-// processing, and one line per parameter (tab-separated name, default, steps, boolean flag, texts at
-// 0 and 1, current value, plain range start and end).
+// processing, the saved state in JUCE's base64 (what the LV2 wrapper stores as its state string), and
+// one line per parameter (tab-separated name, default, steps, boolean flag, texts at 0 and 1, current
+// value, plain range start and end).
 
 #include "TuneProcessor.h"
 
@@ -101,10 +102,13 @@ int main (int argc, char** argv)
     juce::String text;
     text << "latency.prepared\t" << latencyPrepared << "\n";
     text << "latency.after\t" << processor.getLatencySamples() << "\n";
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    text << "state\t" << state.toBase64Encoding() << "\n";
     for (auto* param : processor.getParameters())
         text << "param\t" << param->getName (1024) << "\t" << juce::String (param->getDefaultValue(), 6) << "\t"
              << param->getNumSteps() << "\t" << (param->isBoolean() ? 1 : 0) << "\t" << param->getText (0.0f, 1024)
              << "\t" << param->getText (1.0f, 1024) << "\t" << juce::String (param->getValue(), 6) << "\t"
              << rangeOf (*param).start << "\t" << rangeOf (*param).end << "\n";
-    return report.replaceWithText (text) ? 0 : 1;
+    return report.replaceWithText (text, false, false, "\n") ? 0 : 1;
 }

@@ -73,10 +73,10 @@ pkg_check_modules (JACK IMPORTED_TARGET jack)
 if (JACK_FOUND)
     add_executable (mirvane_jack_probe "${CMAKE_CURRENT_LIST_DIR}/JackProbe.cpp")
     target_link_libraries (mirvane_jack_probe PRIVATE mirvane_test_support PkgConfig::JACK)
-    add_dependencies (mirvane_jack_probe Mirvane_LV2)
+    add_dependencies (mirvane_jack_probe Mirvane_LV2 mirvane_formats_reference)
     add_test (NAME lv2_plugin_runs_in_jalv_on_jack
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/jalv_jack_test.sh" "$<TARGET_FILE_DIR:Mirvane_LV2>"
-                $<TARGET_FILE:mirvane_jack_probe>)
+                $<TARGET_FILE:mirvane_jack_probe> $<TARGET_FILE:mirvane_formats_reference>)
     set_tests_properties (lv2_plugin_runs_in_jalv_on_jack PROPERTIES
         LABELS formats SKIP_RETURN_CODE 77 TIMEOUT 120)
 else()
