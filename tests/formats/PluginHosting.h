@@ -38,9 +38,15 @@ inline Hosted load (const juce::String& formatName)
     }
     else
     {
+        // JUCE's LV2 host always reads ~/.lv2 and the system folders too. HOME is an empty folder in
+        // the test environment; a system-wide install would shadow the build tree's bundle.
+        for (const char* system : { "/usr/lib/lv2", "/usr/local/lib/lv2" })
+            if (juce::File (system).getChildFile ("Mirvane.lv2").exists())
+                ADD_FAILURE() << "an installed Mirvane.lv2 in " << system << " would stand in for the build tree's";
+
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-        // Only the build tree's bundles; HOME is an empty folder in the test environment.
-        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (MIRVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
+        const auto buildTree = juce::File (MIRVANE_LV2_BUNDLE).getParentDirectory();
+        lv2->searchPathsForPlugins (juce::FileSearchPath (buildTree.getFullPathName()), false, false);
         lv2->findAllTypesForFile (found, kLv2Uri);
         hosted.format = std::move (lv2);
     }

@@ -83,7 +83,7 @@ else()
     message (WARNING "JACK development files not found (libjack-jackd2-dev): the jalv test is not built")
 endif()
 
-# The generated TTL, checked by the LV2 specification's validator (Debian lv2-dev, sordi).
+# The generated TTL, checked by lv2_validate (Debian lv2-dev, sordi).
 add_test (NAME lv2_bundle_validates
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/lv2_validate_test.sh" "$<TARGET_FILE_DIR:Mirvane_LV2>")
 set_tests_properties (lv2_bundle_validates PROPERTIES LABELS formats TIMEOUT 120)

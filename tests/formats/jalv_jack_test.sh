@@ -53,7 +53,7 @@ if ! jack_lsp >/dev/null 2>&1; then
 fi
 
 # run_case NAME EXPECTED_LATENCY [JALV_OPTIONS...]
-# jalv finds the bundle in the build tree (and the LV2 specifications) through LV2_PATH; HOME is empty
+# jalv finds the bundle in the build tree (and the LV2 core bundles) through LV2_PATH; HOME is empty
 # so an installed copy in ~/.lv2 cannot stand in for it. Its stdin is its command prompt: a pipe that
 # stays open keeps it running.
 run_case() {

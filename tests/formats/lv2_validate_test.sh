@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates the LV2 bundle's generated TTL with lv2_validate (the LV2 specification's own checker).
+# Validates the LV2 bundle's generated TTL with lv2_validate, the checker that ships with LV2 itself.
 # Findings that come from what JUCE 7.0.5 writes for every plug-in are listed and tolerated; any
 # other finding fails the test, as do file:// links and a missing identity or class.
 # Usage: lv2_validate_test.sh LV2_BUNDLE_DIR
