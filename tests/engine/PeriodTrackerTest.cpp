@@ -490,6 +490,40 @@ TEST (PeriodTrackerContinuity, AHeldCandidateGivesWayAtTheEighthAnalysisInARow)
     EXPECT_NEAR (centsBetween (ninth.outputPeriod, 110.25), 0.0, 5.0) << "and the next one confirms it";
 }
 
+TEST (PeriodTrackerContinuity, OnlyCandidatesWithinTwelvePercentOfTheAcceptedPeriodAreHeld)
+{
+    // A steady 400 Hz tone: acceptable candidates at 110.25 (preferred, the shortest), 220.5, 330.75 ...
+    // With the accepted period set beforehand, the next analysis holds the candidate within 12 % of it,
+    // or takes 110.25 when none is that close.
+    struct Case
+    {
+        double acceptedBefore;
+        double expectedPeriod;
+        int expectedHoldCount;
+    };
+    const Case table[] = {
+        {220.5, 220.5, 1},   // the same period
+        {244.8, 220.5, 1},   // 220.5 is 9.9 % below
+        {200.0, 220.5, 1},   // 220.5 is 10.3 % above
+        {253.6, 110.25, 0},  // 220.5 is 13.1 % below: too far
+        {190.0, 110.25, 0},  // 220.5 is 16.1 % above: too far
+        {110.25, 110.25, 0}, // the preferred candidate itself
+    };
+    const double rate = 44100.0;
+    const auto tone = TestSignals::harmonicTone (400.0, rate, 12000);
+    for (const auto& c : table)
+    {
+        ShifterLikeRig rig (rate);
+        rig.run (tone);
+        ASSERT_NEAR (rig.tracker.acceptedPeriod, 110.25, 0.01);
+        rig.tracker.acceptedPeriod = c.acceptedBefore;
+        rig.tracker.analyse (rig.history.data(), historyMask, rig.written);
+        EXPECT_NEAR (rig.tracker.acceptedPeriod, c.expectedPeriod, 0.01)
+            << "accepted before: " << c.acceptedBefore;
+        EXPECT_EQ (rig.tracker.jumpHoldCount, c.expectedHoldCount) << "accepted before: " << c.acceptedBefore;
+    }
+}
+
 // The score limit that applies to a voiced analysis, given the state before it.
 double scoreLimitFor (const Analysis& before, double period, const PeriodTracker& tracker)
 {
@@ -783,4 +817,98 @@ TEST (PeriodTrackerInput, TheInputCopyHoldsTheNewestSamplesOldestFirst)
                 << "ring " << c.ringLength << ", written " << c.written << ", index " << i;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Limits on the coarse dip and on the unvoiced count
+
+namespace
+{
+/** The deepest interpolated minimum of normDiff over the lag range, or -1 without a minimum. */
+float dipDepthOf (const PeriodTracker& t)
+{
+    float deepest = -1.0f;
+    for (int tau = t.lagMin; tau < t.lagMax; ++tau)
+    {
+        const float a = t.normDiff[(size_t) tau - 1], b = t.normDiff[(size_t) tau],
+                    c = t.normDiff[(size_t) tau + 1];
+        if (!(a > b && c >= b))
+            continue;
+        const float curvature = a + c - 2.0f * b;
+        const float v = std::max (curvature > 1e-9 ? b - (a - c) * (a - c) / (8.0f * curvature) : b, 0.0f);
+        if (deepest < 0.0f || v < deepest)
+            deepest = v;
+    }
+    return deepest;
+}
+} // namespace
+
+TEST (PeriodTrackerThresholds, ADipAboveItsLimitMakesTheAnalysisUnvoiced)
+{
+    // The decimated ring gets a 200 Hz sine in noise of rising level, so the coarse dip sweeps through
+    // both limits (0.5 while voiced or just after, 0.35 otherwise); the full-rate ring holds the clean
+    // tone, so the refinement always scores near 0 and only the dip decides.
+    const double rate = 44100.0;
+    const auto clean = TestSignals::harmonicTone (200.0, rate, 8192);
+    const auto hiss = TestSignals::noise (4096, 1.0f, 23);
+    std::vector<float> history (65536, 0.0f);
+    std::copy (clean.begin(), clean.end(), history.begin());
+
+    int rejectedStrict = 0, passedLenient = 0;
+    for (int step = 0; step < 60; ++step)
+    {
+        for (int unvoicedBefore : {0, 3})
+        {
+            PeriodTracker t;
+            t.prepare (rate, lowestHz, highestHz);
+            t.refHoldLimit = 668;
+            for (int i = 0; i < t.ringSize; ++i)
+            {
+                const double phase = 2.0 * M_PI * 200.0 * 4.0 * i / rate;
+                const float v = (float) (0.3 * std::sin (phase)) + 0.02f * (float) step * hiss[(size_t) i];
+                t.ring[(size_t) i] = t.ring[(size_t) (i + t.ringSize)] = v;
+            }
+            t.unvoicedCount = unvoicedBefore;
+            t.analyse (history.data(), historyMask, (long long) clean.size());
+
+            const float dip = dipDepthOf (t);
+            ASSERT_GE (dip, 0.0f);
+            const double limit = unvoicedBefore < 3 ? 0.5 : 0.35;
+            SCOPED_TRACE ("dip " + std::to_string (dip) + ", limit " + std::to_string (limit));
+            if (dip > limit)
+            {
+                EXPECT_GT (t.unvoicedCount, 0);
+                EXPECT_EQ (t.confidence, 1.0 - std::min ((double) dip, 1.0));
+                rejectedStrict += unvoicedBefore >= 3 && dip <= 0.5 ? 1 : 0;
+            }
+            else
+            {
+                EXPECT_EQ (t.unvoicedCount, 0) << "score " << 1.0 - t.confidence;
+                passedLenient += unvoicedBefore < 3 && dip > 0.35 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT (rejectedStrict, 2) << "dips of 0.35-0.5 must fail after a longer silence";
+    EXPECT_GT (passedLenient, 2) << "and pass while voiced";
+}
+
+TEST (PeriodTrackerVoicing, TheUnvoicedCountStopsAt100000)
+{
+    ShifterLikeRig rig (44100.0);
+    rig.run (TestSignals::harmonicTone (200.0, 44100.0, 20000));
+    rig.run (silence (0.1, 44100.0));
+    rig.tracker.unvoicedCount = 99998; // as after about five minutes of silence
+    rig.run (silence (0.01, 44100.0));
+    ASSERT_EQ (rig.tracker.unvoicedCount, 100000);
+
+    // At the limit an unvoiced analysis still clears the voicing state, and the count stays.
+    rig.tracker.acceptedPeriod = 220.5;
+    rig.tracker.voicedCount = 3;
+    rig.tracker.jumpHoldCount = 2;
+    const auto analyses = rig.run (silence (0.004, 44100.0));
+    ASSERT_EQ (analyses.size(), 1u);
+    EXPECT_EQ (analyses[0].unvoicedCount, 100000);
+    EXPECT_EQ (analyses[0].acceptedPeriod, 0.0);
+    EXPECT_EQ (analyses[0].voicedCount, 0);
+    EXPECT_EQ (analyses[0].jumpHoldCount, 0);
 }
