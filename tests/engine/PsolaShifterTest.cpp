@@ -39,7 +39,7 @@ double besselI0 (double y)
 }
 } // namespace
 
-// The design's own values before prepare (44.1 kHz, periods rounded) and after it at common rates.
+// The values before the first prepare (those of 44.1 kHz, periods rounded) and after it at common rates.
 TEST (PsolaShifter, ConfigurationBeforeAndAfterPrepare)
 {
     struct Row
