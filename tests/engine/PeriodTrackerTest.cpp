@@ -55,7 +55,7 @@ public:
         tracker.prepare (sampleRate, lowestHz, highestHz);
         tracker.refHoldLimit = std::max (1, (int) (2.0 * sampleRate / hop));
         tracker.lowLatency = lowLatency;
-        analyses.reserve (1 << 16);
+        analyses.reserve (4096);
     }
 
     /** Feeds samples; returns the analyses they triggered (appended to `analyses` as well). */
@@ -119,12 +119,6 @@ double centsBetween (double period, double reference)
 double median3 (const double* p)
 {
     return std::max (std::min (p[0], p[1]), std::min (std::max (p[0], p[1]), p[2]));
-}
-
-std::vector<float> concat (std::vector<float> a, const std::vector<float>& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
 }
 
 std::vector<float> silence (double seconds, double sampleRate)
@@ -246,17 +240,19 @@ TEST (PeriodTrackerVoicing, DigitalSilenceIsNeverVoiced)
 }
 
 // A steady tone: the first voiced analysis is not yet valid, the second is (its own period), and from the
-// third on the output is the median of the last three; every valid output is the true period within 2 cents
-// once the tone fills the tracker's memory (window plus longest lag).
+// third on the output is the median of the last three (low latency: the period itself); every valid output is
+// the true period within 2 cents once the tone fills the tracker's memory (window plus longest lag).
 //
 // Before that, while the lags still reach into the silence before the tone, the first valid outputs of low
-// sines lie up to 7 cents off (70 Hz: 5.5 cents at 44.1 kHz, 6.9 at 48 kHz): the lagged segment is
+// sines lie up to about 8 cents off (70 Hz: 5.5 cents at 44.1 kHz, 6.9 at 48 kHz): the lagged segment is
 // part silence, which tilts the measure. They are held to 10 cents and to the right octave.
 //
 // Bright tones (twelve harmonics at 1/k, a band-limited sawtooth) with short periods near a multiple of the
 // full-rate stride (3) miss 2 cents with this refinement: the strided sums see the same few phases of every
 // period, which skews the parabola through the three lags. Those rows carry the error measured with this
-// algorithm.
+// algorithm. In low-latency mode (shorter window) the same tones miss by up to 16 cents above 660 Hz, and
+// between 913 and 994 Hz at 44.1 kHz some outputs fall an octave low (the true period scores just above the
+// tight margin for candidates that are not octave relatives of the best); they are left out of the table.
 TEST (PeriodTrackerAccuracy, SteadyTonesFollowTheVoicingSequenceAndStayWithinTwoCents)
 {
     struct Case
@@ -265,6 +261,7 @@ TEST (PeriodTrackerAccuracy, SteadyTonesFollowTheVoicingSequenceAndStayWithinTwo
         double hz;
         bool harmonic;
         double steadyLimitCents;
+        bool lowLatency = false;
     };
     std::vector<Case> cases;
     const double spread[] = {70,  82.4, 98,  123.5, 147, 185, 220, 262, 330,
@@ -280,19 +277,25 @@ TEST (PeriodTrackerAccuracy, SteadyTonesFollowTheVoicingSequenceAndStayWithinTwo
             c.steadyLimitCents = 13.0;
     cases.push_back ({44100.0, 44100.0 / 45.0, true, 15.5});
     cases.push_back ({44100.0, 44100.0 / 48.0, true, 13.0});
+    for (double rate : {44100.0, 48000.0})
+        for (bool harmonic : {false, true})
+            for (double hz : spread)
+                if (!harmonic || hz <= 587.0)
+                    cases.push_back ({rate, hz, harmonic, 2.0, true});
 
     const double onsetLimitCents = 10.0;
 
     for (const auto& c : cases)
     {
         const std::string name = std::string (c.harmonic ? "harmonic tone " : "sine ") +
-                                 std::to_string (c.hz) + " Hz at " + std::to_string ((int) c.rate) + " Hz";
+                                 std::to_string (c.hz) + " Hz at " + std::to_string ((int) c.rate) + " Hz" +
+                                 (c.lowLatency ? ", low latency" : "");
         SCOPED_TRACE (name);
         const double truePeriod = c.rate / c.hz;
         const int n = (int) (0.4 * c.rate);
         const auto signal =
             c.harmonic ? TestSignals::harmonicTone (c.hz, c.rate, n) : TestSignals::sine (c.hz, c.rate, n);
-        ShifterLikeRig rig (c.rate);
+        ShifterLikeRig rig (c.rate, c.lowLatency);
         const auto analyses = rig.run (signal);
 
         const int first = firstVoicedIndex (analyses);
@@ -319,7 +322,8 @@ TEST (PeriodTrackerAccuracy, SteadyTonesFollowTheVoicingSequenceAndStayWithinTwo
             if (i >= (size_t) first + 2)
             {
                 ASSERT_EQ (a.voicedCount, 3) << "analysis " << i;
-                ASSERT_EQ (a.outputPeriod, median3 (a.recentPeriods)) << "analysis " << i;
+                ASSERT_EQ (a.outputPeriod, c.lowLatency ? a.acceptedPeriod : median3 (a.recentPeriods))
+                    << "analysis " << i;
             }
             const double error = std::abs (centsBetween (a.outputPeriod, truePeriod));
             Worst& worst = a.written > rig.tracker.inputCopySize + rig.hop ? steady : onset;
