@@ -1,4 +1,6 @@
+#include "ArabicText.h"
 #include "EditorTestSupport.h"
+#include "Maqamat.h"
 #include "Palette.h"
 #include "TuneParameters.h"
 
@@ -247,4 +249,32 @@ TEST_F (EditorDrawing, GoldenImageAtDefaults)
     ASSERT_EQ (expected.getBounds(), image.getBounds());
     // Text is antialiased by FreeType; a different FreeType may move edges a little, nothing more.
     EXPECT_LT (meanDifference (image, expected), 1.0);
+}
+
+TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
+{
+    // A label squeezes or cuts text that is wider than its box; none of ours may need that.
+    auto& e = openEditor();
+    auto fits = [] (const juce::Label& label, const juce::String& text)
+    {
+        const auto border = label.getBorderSize();
+        const float room = (float) (label.getWidth() - border.getLeftAndRight());
+        return label.getFont().getStringWidthFloat (text) <= room;
+    };
+    for (auto* label : {&e.titleLabel, &e.versionLabel, &e.correctionLabel, &e.vibratoLabel, &e.speedLabel,
+                        &e.rootLabel, &e.scaleLabel})
+        EXPECT_TRUE (fits (*label, label->getText())) << label->getText();
+
+    // The maqam box's text label: every entry name, as drawn, in either language.
+    auto* boxLabel = dynamic_cast<juce::Label*> (e.maqamBox.getChildComponent (0));
+    ASSERT_NE (boxLabel, nullptr);
+    EXPECT_FLOAT_EQ (boxLabel->getFont().getHeight(), 15.0f);
+    EXPECT_EQ (boxLabel->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (boxLabel->getBounds(), juce::Rectangle<int> (10, 1, 260 - 26, 26 - 2));
+    for (const auto& entry : kMaqamat)
+        for (const char* name : {entry.nameAr, entry.nameEn})
+        {
+            const auto shown = ArabicText::forDisplay (juce::String::fromUTF8 (name));
+            EXPECT_TRUE (fits (*boxLabel, shown)) << name;
+        }
 }

@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace editortest
 {
@@ -23,8 +26,12 @@ public:
     ScopedTestHome()
     {
         setenv ("JUCE_FONT_PATH", kFontFolder, 0);
+        for (auto* name : {"HOME", "XDG_CONFIG_HOME"})
+            if (const char* value = getenv (name))
+                saved.emplace_back (name, value);
+        // ctest runs tests in parallel processes: a unique name, not merely a free one.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("mirvane-editor-home", "", false);
+                   .getChildFile ("mirvane-editor-home-" + juce::Uuid().toString());
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -35,9 +42,16 @@ public:
     {
         UiLang::cache().store (-1);
         home.deleteRecursively();
+        unsetenv ("HOME");
+        unsetenv ("XDG_CONFIG_HOME");
+        for (auto& [name, value] : saved)
+            setenv (name.c_str(), value.c_str(), 1);
     }
 
     juce::File home;
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved;
 };
 
 /** A processor, and an editor opened on it the way a host does. */
