@@ -278,3 +278,42 @@ TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
             EXPECT_TRUE (fits (*boxLabel, shown)) << name;
         }
 }
+
+TEST_F (EditorDrawing, KnobPointersFollowTheirRotaryRanges)
+{
+    auto& e = openEditor();
+    const float pi = juce::MathConstants<float>::pi;
+    const juce::Colour pointer (0xff8bd0e0);
+    struct Case
+    {
+        juce::Slider* knob;
+        const char* parameter;
+        float value, angle; // angle clockwise from twelve o'clock
+    };
+    const Case cases[] = {
+        {&e.amountKnob, TuneParameters::amount, 0.0f, 5 * pi / 4},
+        {&e.amountKnob, TuneParameters::amount, 100.0f, 11 * pi / 4},
+        {&e.amountKnob, TuneParameters::amount, 50.0f, 2 * pi},
+        {&e.vibratoKnob, TuneParameters::vibrato, 0.0f, 0.0f},
+        {&e.vibratoKnob, TuneParameters::vibrato, 100.0f, 3 * pi / 2},
+        {&e.speedKnob, TuneParameters::speed, 0.0f, 5 * pi / 4},
+        {&e.speedKnob, TuneParameters::speed, 100.0f, 11 * pi / 4},
+    };
+    for (auto& c : cases)
+    {
+        setPlain (c.parameter, c.value);
+        const auto image = render();
+        const auto bounds =
+            c.knob->getLookAndFeel().getSliderLayout (*c.knob).sliderBounds.toFloat().reduced (4.0f) +
+            c.knob->getPosition().toFloat();
+        const float bodyRadius = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f - 6.0f;
+        const float r = 0.67f * bodyRadius;
+        const auto at = [&] (float angle)
+        {
+            return image.getPixelAt ((int) std::floor (bounds.getCentreX() + r * std::sin (angle)),
+                                     (int) std::floor (bounds.getCentreY() - r * std::cos (angle)));
+        };
+        EXPECT_TRUE (colourNear (at (c.angle), pointer, 40)) << c.parameter << " = " << c.value;
+        EXPECT_FALSE (colourNear (at (c.angle + pi / 2), pointer, 60)) << c.parameter << " = " << c.value;
+    }
+}
