@@ -9,7 +9,9 @@
 #include <vector>
 
 // Cost of the period tracker alone, fed the way the shifter feeds it, over one minute of a synthetic sung
-// voice. The counter "cpu_per_audio_s" is CPU seconds per second of audio: the fraction of real time.
+// voice. The counter "rt_fraction" is CPU seconds per second of audio: the fraction of real time.
+//
+//     mirvane_engine_bench --benchmark_filter=periodTracker --benchmark_repetitions=5
 namespace
 {
 constexpr double minuteSeconds = 60.0;
@@ -54,9 +56,8 @@ void periodTracker (benchmark::State& state)
         benchmark::DoNotOptimize (tracker.outputPeriod);
     }
 
-    state.counters["cpu_per_audio_s"] =
-        benchmark::Counter (minuteSeconds * (double) state.iterations(),
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rt_fraction"] = benchmark::Counter (
+        minuteSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -67,4 +68,7 @@ BENCHMARK (periodTracker)
     ->Args ({44100, 1})
     ->Args ({48000, 0})
     ->Args ({48000, 1})
-    ->Unit (benchmark::kMillisecond);
+    ->Unit (benchmark::kMillisecond)
+    // On a busy machine the least disturbed of several repetitions is the fairest figure.
+    ->ComputeStatistics ("min", [] (const std::vector<double>& v)
+                         { return *std::min_element (v.begin(), v.end()); });
