@@ -39,8 +39,8 @@ int processCallback (jack_nframes_t frames, void* arg)
 {
     auto& probe = *static_cast<Probe*> (arg);
     auto* out = static_cast<float*> (jack_port_get_buffer (probe.out, frames));
-    const float* in[2] = { static_cast<const float*> (jack_port_get_buffer (probe.in[0], frames)),
-                           static_cast<const float*> (jack_port_get_buffer (probe.in[1], frames)) };
+    const float* in[2] = {static_cast<const float*> (jack_port_get_buffer (probe.in[0], frames)),
+                          static_cast<const float*> (jack_port_get_buffer (probe.in[1], frames))};
 
     size_t pos = probe.position.load();
     for (jack_nframes_t i = 0; i < frames; ++i)
@@ -108,10 +108,10 @@ int main (int argc, char** argv)
     }
 
     const std::string self = jack_get_client_name (client);
-    const bool wired = connect (client, self + ":out", plugin + ":audio_in_1")
-                       && connect (client, self + ":out", plugin + ":audio_in_2")
-                       && connect (client, plugin + ":audio_out_1", self + ":in_1")
-                       && connect (client, plugin + ":audio_out_2", self + ":in_2");
+    const bool wired = connect (client, self + ":out", plugin + ":audio_in_1") &&
+                       connect (client, self + ":out", plugin + ":audio_in_2") &&
+                       connect (client, plugin + ":audio_out_1", self + ":in_1") &&
+                       connect (client, plugin + ":audio_out_2", self + ":in_2");
     if (!wired)
     {
         jack_client_close (client);
@@ -129,8 +129,8 @@ int main (int argc, char** argv)
     // and the capture latency of its inputs).
     jack_recompute_total_latencies (client);
     jack_nframes_t announced = 0;
-    for (const char* port : { ":audio_in_1", ":audio_out_1" })
-        for (auto mode : { JackCaptureLatency, JackPlaybackLatency })
+    for (const char* port : {":audio_in_1", ":audio_out_1"})
+        for (auto mode : {JackCaptureLatency, JackPlaybackLatency})
         {
             jack_latency_range_t range{};
             jack_port_get_latency_range (jack_port_by_name (client, (plugin + port).c_str()), mode, &range);
@@ -146,8 +146,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("jack: %.0f Hz; latency announced by %s: %u samples (expected %d)\n", sampleRate, plugin.c_str(),
-                 announced, expectedLatency);
+    std::printf ("jack: %.0f Hz; latency announced by %s: %u samples (expected %d)\n", sampleRate,
+                 plugin.c_str(), announced, expectedLatency);
     ok &= announced == (jack_nframes_t) expectedLatency;
 
     // The last second: long after the plug-in's latency and its retune time.
@@ -166,7 +166,8 @@ int main (int argc, char** argv)
             energy += (double) probe.recorded[ch][i] * probe.recorded[ch][i];
         }
         const double rms = std::sqrt (energy / (double) window);
-        const double outHz = PitchMeasure::peakHz (probe.recorded[ch], start, window, sampleRate, 250.0, 450.0);
+        const double outHz =
+            PitchMeasure::peakHz (probe.recorded[ch], start, window, sampleRate, 250.0, 450.0);
         const double off = PitchMeasure::cents (outHz, stepHz);
         std::printf ("output %d: %.2f Hz, %+.1f cents from F4, rms %.3f%s\n", ch + 1, outHz, off, rms,
                      finite ? "" : ", NOT FINITE");

@@ -40,9 +40,10 @@ inline Hosted load (const juce::String& formatName)
     {
         // JUCE's LV2 host always reads ~/.lv2 and the system folders too. HOME is an empty folder in
         // the test environment; a system-wide install would shadow the build tree's bundle.
-        for (const char* system : { "/usr/lib/lv2", "/usr/local/lib/lv2" })
+        for (const char* system : {"/usr/lib/lv2", "/usr/local/lib/lv2"})
             if (juce::File (system).getChildFile ("Mirvane.lv2").exists())
-                ADD_FAILURE() << "an installed Mirvane.lv2 in " << system << " would stand in for the build tree's";
+                ADD_FAILURE() << "an installed Mirvane.lv2 in " << system
+                              << " would stand in for the build tree's";
 
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         const auto buildTree = juce::File (MIRVANE_LV2_BUNDLE).getParentDirectory();
@@ -58,7 +59,8 @@ inline Hosted load (const juce::String& formatName)
     }
 
     juce::String error;
-    hosted.instance = hosted.format->createInstanceFromDescription (*found[0], kSampleRate, kBlockSize, error);
+    hosted.instance =
+        hosted.format->createInstanceFromDescription (*found[0], kSampleRate, kBlockSize, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return hosted;
 }
@@ -73,7 +75,8 @@ inline std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPlu
     return result;
 }
 
-inline juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
+inline juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance,
+                                                  const juce::String& name)
 {
     for (auto* param : ownParameters (instance))
         if (param->getName (1024) == name)
@@ -134,16 +137,16 @@ using Settings = std::vector<std::pair<juce::String, float>>; // parameter name,
 inline Reference runReference (const std::vector<float>& input, const Settings& settings)
 {
     juce::TemporaryFile inputFile (".f32"), outputFile (".f32"), reportFile (".txt");
-    juce::StringArray args { MIRVANE_REFERENCE, reportFile.getFile().getFullPathName() };
+    juce::StringArray args{MIRVANE_REFERENCE, reportFile.getFile().getFullPathName()};
 
     if (input.empty())
-        args.addArray ({ "-", "-" });
+        args.addArray ({"-", "-"});
     else
     {
         inputFile.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
-        args.addArray ({ inputFile.getFile().getFullPathName(), outputFile.getFile().getFullPathName() });
+        args.addArray ({inputFile.getFile().getFullPathName(), outputFile.getFile().getFullPathName()});
     }
-    args.addArray ({ juce::String (kSampleRate), juce::String (kBlockSize) });
+    args.addArray ({juce::String (kSampleRate), juce::String (kBlockSize)});
     for (auto& [name, value] : settings)
         args.add (name + "=" + juce::String (value, 9));
 
@@ -168,9 +171,9 @@ inline Reference runReference (const std::vector<float>& input, const Settings& 
         else if (fields[0] == "latency.after")
             reference.latencyAfter = fields[1].getIntValue();
         else if (fields[0] == "param")
-            reference.parameters.push_back ({ fields[1], fields[2].getFloatValue(), fields[3].getIntValue(),
-                                              fields[4] == "1", fields[5], fields[6], fields[8].getFloatValue(),
-                                              fields[9].getFloatValue() });
+            reference.parameters.push_back ({fields[1], fields[2].getFloatValue(), fields[3].getIntValue(),
+                                             fields[4] == "1", fields[5], fields[6],
+                                             fields[8].getFloatValue(), fields[9].getFloatValue()});
     }
 
     if (!input.empty())
@@ -202,7 +205,7 @@ inline void applySettings (juce::AudioPluginInstance& instance, const Settings& 
 
 /** Runs the input through the hosted plug-in in blocks of kBlockSize; returns both output channels. */
 inline std::pair<std::vector<float>, std::vector<float>> process (juce::AudioPluginInstance& instance,
-                                                           const std::vector<float>& input)
+                                                                  const std::vector<float>& input)
 {
     const int total = (int) input.size();
     std::vector<float> left ((size_t) total), right ((size_t) total);
@@ -219,7 +222,7 @@ inline std::pair<std::vector<float>, std::vector<float>> process (juce::AudioPlu
         std::copy_n (buffer.getReadPointer (0), n, left.begin() + start);
         std::copy_n (buffer.getReadPointer (1), n, right.begin() + start);
     }
-    return { left, right };
+    return {left, right};
 }
 
 inline float maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b, size_t* where)
@@ -241,7 +244,8 @@ protected:
     void SetUp() override
     {
         hosted = load (GetParam());
-        ASSERT_NE (hosted.instance, nullptr) << "the " << GetParam() << " plug-in did not load from the build tree";
+        ASSERT_NE (hosted.instance, nullptr)
+            << "the " << GetParam() << " plug-in did not load from the build tree";
     }
 
     void TearDown() override

@@ -77,9 +77,10 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
 
 TEST_P (PluginIdentityTest, StateSavedThroughTheHostRestoresInAFreshInstance)
 {
-    const Settings settings { { "Root Note", 2.0f / 11.0f }, { "Low Latency", 1.0f }, { "Correction", 0.25f },
-                              { "Maqam", 7.0f / 55.0f },     { "Formant Shift", 0.75f }, { "Root Half-flat", 1.0f },
-                              { "Deg 0", 1.0f },             { "Deg 100", 0.0f },        { "Bypass 1150", 1.0f } };
+    const Settings settings{
+        {"Root Note", 2.0f / 11.0f}, {"Low Latency", 1.0f},    {"Correction", 0.25f}, {"Maqam", 7.0f / 55.0f},
+        {"Formant Shift", 0.75f},    {"Root Half-flat", 1.0f}, {"Deg 0", 1.0f},       {"Deg 100", 0.0f},
+        {"Bypass 1150", 1.0f}};
     // A block lets the settings reach the plug-in: LV2 hosts deliver them with the next run.
     applySettings (plugin(), settings);
     plugin().prepareToPlay (kSampleRate, kBlockSize);
@@ -123,7 +124,8 @@ TEST (Vst3Factory, ClassIdsAndCategoryAreTheFixedOnes)
     ASSERT_NE (module, nullptr) << dlerror();
     auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
     auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit"));
-    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
+    auto getFactory =
+        reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
     ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
     ASSERT_TRUE (moduleEntry (module));
 
@@ -131,7 +133,8 @@ TEST (Vst3Factory, ClassIdsAndCategoryAreTheFixedOnes)
     ASSERT_NE (factory, nullptr);
     const Steinberg::TUID factory2Iid = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
     Steinberg::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ (factory->queryInterface (factory2Iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+    ASSERT_EQ (factory->queryInterface (factory2Iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
 
     std::map<juce::String, juce::String> idsByCategory;
     for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
@@ -145,7 +148,8 @@ TEST (Vst3Factory, ClassIdsAndCategoryAreTheFixedOnes)
             EXPECT_STREQ (info.vendor, "Mirvane");
             EXPECT_STREQ (info.version, "1.4.2");
         }
-        idsByCategory[info.category] = juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase();
+        idsByCategory[info.category] =
+            juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase();
     }
     EXPECT_EQ (idsByCategory["Audio Module Class"], "ABCDEF019182FAEB4D72766E4D727631");
     EXPECT_EQ (idsByCategory["Component Controller Class"], "ABCDEF011234ABCD4D72766E4D727631");

@@ -26,7 +26,7 @@ TEST_P (PluginProcessingTest, ReportsTheEngineLatencyAndFollowsLowLatency)
         << "latency after the first block: " << plugin().getLatencySamples();
 
     // The switch takes effect at the next block; the wrapper then tells its host.
-    const auto low = runReference (silence, { { "Low Latency", 1.0f } });
+    const auto low = runReference (silence, {{"Low Latency", 1.0f}});
     EXPECT_EQ (low.latencyAfter, 403);
 
     auto* lowLatency = findByName (plugin(), "Low Latency");
@@ -49,11 +49,11 @@ struct ProcessingCase
 };
 
 const ProcessingCase kProcessingCases[] = {
-    { "defaults", {} },
-    { "low latency, root A, half correction, fast retune",
-      { { "Low Latency", 1.0f }, { "Root Note", 9.0f / 11.0f }, { "Correction", 0.5f }, { "Retune Speed", 1.0f } } },
-    { "vibrato, tuning 430, one extra step and one bypassed",
-      { { "Vibrato", 0.5f }, { "Tuning", 15.0f / 51.0f }, { "Deg 150", 1.0f }, { "Bypass 300", 1.0f } } },
+    {"defaults", {}},
+    {"low latency, root A, half correction, fast retune",
+     {{"Low Latency", 1.0f}, {"Root Note", 9.0f / 11.0f}, {"Correction", 0.5f}, {"Retune Speed", 1.0f}}},
+    {"vibrato, tuning 430, one extra step and one bypassed",
+     {{"Vibrato", 0.5f}, {"Tuning", 15.0f / 51.0f}, {"Deg 150", 1.0f}, {"Bypass 300", 1.0f}}},
 };
 
 TEST_P (PluginProcessingTest, ProcessesADetunedVoiceExactlyAsInProcess)
@@ -78,8 +78,8 @@ TEST_P (PluginProcessingTest, ProcessesADetunedVoiceExactlyAsInProcess)
 
         size_t where = 0;
         const float leftError = maxAbsDifference (left, reference.left, &where);
-        EXPECT_LE (leftError, 1e-6f) << "left channel differs first at sample " << where << ": " << left[where]
-                                     << " hosted, " << reference.left[where] << " in-process";
+        EXPECT_LE (leftError, 1e-6f) << "left channel differs first at sample " << where << ": "
+                                     << left[where] << " hosted, " << reference.left[where] << " in-process";
         const float rightError = maxAbsDifference (right, reference.right, &where);
         EXPECT_LE (rightError, 1e-6f) << "right channel differs at sample " << where;
 

@@ -46,7 +46,8 @@ int main (int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf (stderr, "usage: %s REPORT INPUT OUTPUT SAMPLE_RATE BLOCK_SIZE [NAME=VALUE ...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s REPORT INPUT OUTPUT SAMPLE_RATE BLOCK_SIZE [NAME=VALUE ...]\n",
+                      argv[0]);
         return 2;
     }
 
@@ -106,9 +107,10 @@ int main (int argc, char** argv)
     processor.getStateInformation (state);
     text << "state\t" << state.toBase64Encoding() << "\n";
     for (auto* param : processor.getParameters())
-        text << "param\t" << param->getName (1024) << "\t" << juce::String (param->getDefaultValue(), 6) << "\t"
-             << param->getNumSteps() << "\t" << (param->isBoolean() ? 1 : 0) << "\t" << param->getText (0.0f, 1024)
-             << "\t" << param->getText (1.0f, 1024) << "\t" << juce::String (param->getValue(), 6) << "\t"
-             << rangeOf (*param).start << "\t" << rangeOf (*param).end << "\n";
+        text << "param\t" << param->getName (1024) << "\t" << juce::String (param->getDefaultValue(), 6)
+             << "\t" << param->getNumSteps() << "\t" << (param->isBoolean() ? 1 : 0) << "\t"
+             << param->getText (0.0f, 1024) << "\t" << param->getText (1.0f, 1024) << "\t"
+             << juce::String (param->getValue(), 6) << "\t" << rangeOf (*param).start << "\t"
+             << rangeOf (*param).end << "\n";
     return report.replaceWithText (text, false, false, "\n") ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 template <typename HzFunction>
-std::vector<float> TestSignals::glidingTone (HzFunction hzAt, double sampleRate, int numSamples, int numHarmonics,
-                                             float amplitude)
+std::vector<float> TestSignals::glidingTone (HzFunction hzAt, double sampleRate, int numSamples,
+                                             int numHarmonics, float amplitude)
 {
     std::vector<float> out ((size_t) std::max (0, numSamples));
     double phase = 0.0;
