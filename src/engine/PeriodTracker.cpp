@@ -73,6 +73,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
     minima.assign ((size_t) std::max (1, (lagMax - lagMin) / 2 + 1), Minimum{});
     stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride);
+    crossKernel = PeriodTrackerSums::fastestKernel();
 
     ringPos = 0;
     decimPhase = 0;
@@ -275,7 +276,7 @@ void PeriodTracker::computeNormDiff (const float* x, int win, double e0)
     float* nd = normDiff.data();
 
     // Cross products go into normDiff first; each entry is replaced by its normalised difference below.
-    PeriodTrackerSums::laggedCrossProducts (x, win, lagMax, nd + 1);
+    PeriodTrackerSums::laggedCrossProducts (x, win, lagMax, nd + 1, crossKernel);
 
     double lagEnergy = e0; // energy of x[-tau .. win - 1 - tau]
     double runningSum = 0.0;

@@ -90,6 +90,9 @@ private:
     };
     std::vector<Minimum> minima; ///< room for every local minimum of the lag range (no two are adjacent)
 
+    /** The lag loop's instruction set, chosen by prepare() for this processor. */
+    PeriodTrackerSums::Kernel crossKernel = PeriodTrackerSums::Kernel::plain;
+
     /** The full-rate window of the current analysis, split by stride phase for the refinement's sums. */
     PeriodTrackerSums::StridedWindow stridedWindow;
 

@@ -43,67 +43,124 @@ void crossProductBlock (const float* x, int length, int firstLag, float* out)
     for (int g = 0; g < Groups; ++g)
         _mm_storeu_ps (out + 4 * g, _mm_shuffle_ps (sums[g], sums[g], _MM_SHUFFLE (0, 1, 2, 3)));
 }
-#endif
-} // namespace
 
-void laggedCrossProducts (const float* x, int length, int lagCount, float* out)
+constexpr int maxSse2Groups = 8;
+
+void crossProductBlockSse2 (int groups, const float* x, int length, int firstLag, float* out)
 {
-#if defined(__SSE2__)
-    if (lagCount < 4)
+    switch (groups)
     {
-        crossProductsPlain (x, length, 1, lagCount, out);
-        return;
+        case 1:
+            crossProductBlock<1> (x, length, firstLag, out);
+            break;
+        case 2:
+            crossProductBlock<2> (x, length, firstLag, out);
+            break;
+        case 3:
+            crossProductBlock<3> (x, length, firstLag, out);
+            break;
+        case 4:
+            crossProductBlock<4> (x, length, firstLag, out);
+            break;
+        case 5:
+            crossProductBlock<5> (x, length, firstLag, out);
+            break;
+        case 6:
+            crossProductBlock<6> (x, length, firstLag, out);
+            break;
+        case 7:
+            crossProductBlock<7> (x, length, firstLag, out);
+            break;
+        default:
+            crossProductBlock<8> (x, length, firstLag, out);
+            break;
     }
+}
+#endif
 
-    // Groups of four lags; a last partial group is recomputed as the four highest lags (each sum comes
-    // out the same either way). The groups are shared out evenly over blocks of at most eight, so that
-    // every block has enough independent sums to keep the adders busy.
-    int groups = (lagCount + 3) / 4;
-    if (groups <= 8 && 4 * groups > lagCount)
+using BlockFunction = void (*) (int groups, const float* x, int length, int firstLag, float* out);
+
+// Lags 1 .. lagCount (at least width) in groups of width lanes; a last partial group is recomputed as
+// the width highest lags (each sum comes out the same either way). The groups are shared out evenly over
+// blocks of at most maxGroups, so that every block has enough independent sums to keep the adders busy.
+void crossProductsInBlocks (const float* x, int length, int lagCount, float* out, int width, int maxGroups,
+                            BlockFunction block)
+{
+    int groups = (lagCount + width - 1) / width;
+    if (groups <= maxGroups && width * groups > lagCount)
     {
         // Too few lags to shift a whole block down: the last group goes on its own.
-        crossProductBlock<1> (x, length, lagCount - 3, out + lagCount - 4);
+        block (1, x, length, lagCount - width + 1, out + lagCount - width);
         --groups;
     }
-    const int blocks = (groups + 7) / 8;
+    const int blocks = (groups + maxGroups - 1) / maxGroups;
     int lag = 1;
     for (int b = 0; b < blocks; ++b)
     {
         const int blockGroups = (groups * (b + 1)) / blocks - (groups * b) / blocks;
-        const int first = std::min (lag, lagCount - 4 * blockGroups + 1); // the last block ends at lagCount
-        float* dest = out + first - 1;
-        switch (blockGroups)
-        {
-            case 1:
-                crossProductBlock<1> (x, length, first, dest);
-                break;
-            case 2:
-                crossProductBlock<2> (x, length, first, dest);
-                break;
-            case 3:
-                crossProductBlock<3> (x, length, first, dest);
-                break;
-            case 4:
-                crossProductBlock<4> (x, length, first, dest);
-                break;
-            case 5:
-                crossProductBlock<5> (x, length, first, dest);
-                break;
-            case 6:
-                crossProductBlock<6> (x, length, first, dest);
-                break;
-            case 7:
-                crossProductBlock<7> (x, length, first, dest);
-                break;
-            default:
-                crossProductBlock<8> (x, length, first, dest);
-                break;
-        }
-        lag = first + 4 * blockGroups;
+        const int first =
+            std::min (lag, lagCount - width * blockGroups + 1); // the last block ends at lagCount
+        block (blockGroups, x, length, first, out + first - 1);
+        lag = first + width * blockGroups;
     }
+}
+
+bool processorHasAvx()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // Also checks that the system saves the wide registers.
+    static const bool hasAvx = __builtin_cpu_supports ("avx");
+    return hasAvx;
 #else
-    crossProductsPlain (x, length, 1, lagCount, out);
+    return false;
 #endif
+}
+} // namespace
+
+bool supports (Kernel kernel)
+{
+    switch (kernel)
+    {
+        case Kernel::plain:
+            return true;
+        case Kernel::sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case Kernel::avx:
+            return processorHasAvx();
+    }
+    return false;
+}
+
+Kernel fastestKernel()
+{
+    if (supports (Kernel::avx))
+        return Kernel::avx;
+    if (supports (Kernel::sse2))
+        return Kernel::sse2;
+    return Kernel::plain;
+}
+
+void laggedCrossProducts (const float* x, int length, int lagCount, float* out, Kernel kernel)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel == Kernel::avx && lagCount >= 8)
+    {
+        crossProductsInBlocks (x, length, lagCount, out, 8, maxAvxGroups, crossProductBlockAvx);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if (kernel != Kernel::plain && lagCount >= 4)
+    {
+        crossProductsInBlocks (x, length, lagCount, out, 4, maxSse2Groups, crossProductBlockSse2);
+        return;
+    }
+#endif
+    crossProductsPlain (x, length, 1, lagCount, out);
 }
 
 double energy (const float* x, int length)

@@ -6,15 +6,36 @@
 
     Each fixes its order of summation, so the vectorised versions give bit-identical results:
     - laggedCrossProducts: every lag's sum runs in sample order in single precision (one running sum
-      per lag); the four lanes of a vector hold four neighbouring lags, never parts of one sum.
+      per lag); the four (SSE2) or eight (AVX) lanes of a vector hold neighbouring lags, never parts of
+      one sum, and products are rounded before they are added (no fused multiply-add).
     - energy and StridedWindow::lagSums: double sums split into four partial sums by position
       (k mod 4 for the k-th term), added as (p0 + p2) + (p1 + p3).
 */
 namespace PeriodTrackerSums
 {
+/** Instruction sets for laggedCrossProducts; all give the same bits. */
+enum class Kernel
+{
+    plain,
+    sse2,
+    avx
+};
+
+/** Whether this build and processor can run a kernel. The first call may take a lock: call it from
+    prepare(), not from the audio thread. */
+bool supports (Kernel kernel);
+
+/** The fastest kernel this processor runs (same caveat as supports()). */
+Kernel fastestKernel();
+
 /** out[tau - 1] = sum over m = 0 .. length - 1 of x[m] * x[m - tau], for tau = 1 .. lagCount.
-    x[-lagCount] must be readable. */
-void laggedCrossProducts (const float* x, int length, int lagCount, float* out);
+    x[-lagCount] must be readable. The kernel must be supported. */
+void laggedCrossProducts (const float* x, int length, int lagCount, float* out, Kernel kernel);
+
+/** The 8-lane blocks of laggedCrossProducts, compiled for AVX in their own file: 8 x groups neighbouring
+    lags from firstLag on (1 <= groups <= maxAvxGroups), out[i] for lag firstLag + i. */
+constexpr int maxAvxGroups = 8;
+void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out);
 
 /** Sum of x[m]^2 over m = 0 .. length - 1 in double, as four partial sums by sample (m mod 4) added as
     (p0 + p2) + (p1 + p3): the additions need not wait for each other. */

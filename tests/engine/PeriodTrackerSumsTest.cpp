@@ -94,28 +94,54 @@ std::vector<std::vector<float>> variedSignals (int n, double rate)
 }
 } // namespace
 
+// Every kernel this machine runs, forced in turn; lag counts around the block and group sizes of both
+// vector widths.
 TEST (PeriodTrackerSums, CrossProductsMatchThePlainLoopBitForBit)
 {
+    using PeriodTrackerSums::Kernel;
     const int lengths[] = {32, 64, 85, 88, 138, 186, 247, 256, 278};
-    const int lagCounts[] = {1, 3, 4, 5, 31, 116, 154, 159, 173};
+    const int lagCounts[] = {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 63, 64, 65, 66, 116, 154, 159, 173};
     const int margin = 200;
-    for (const auto& signal : variedSignals (margin + 300, 44100.0))
+    int kernelsRun = 0;
+    for (Kernel kernel : {Kernel::plain, Kernel::sse2, Kernel::avx})
     {
-        const float* x = signal.data() + margin;
-        for (int length : lengths)
+        if (!PeriodTrackerSums::supports (kernel))
+            continue;
+        ++kernelsRun;
+        for (const auto& signal : variedSignals (margin + 300, 44100.0))
         {
-            for (int lagCount : lagCounts)
+            const float* x = signal.data() + margin;
+            for (int length : lengths)
             {
-                std::vector<float> fast ((size_t) lagCount), plain ((size_t) lagCount);
-                PeriodTrackerSums::laggedCrossProducts (x, length, lagCount, fast.data());
-                plainCrossProducts (x, length, lagCount, plain.data());
-                for (int k = 0; k < lagCount; ++k)
-                    ASSERT_TRUE (sameBits (fast[(size_t) k], plain[(size_t) k]))
-                        << "length " << length << ", lag " << k + 1 << ": " << fast[(size_t) k] << " vs "
-                        << plain[(size_t) k];
+                for (int lagCount : lagCounts)
+                {
+                    std::vector<float> fast ((size_t) lagCount), plain ((size_t) lagCount);
+                    PeriodTrackerSums::laggedCrossProducts (x, length, lagCount, fast.data(), kernel);
+                    plainCrossProducts (x, length, lagCount, plain.data());
+                    for (int k = 0; k < lagCount; ++k)
+                        ASSERT_TRUE (sameBits (fast[(size_t) k], plain[(size_t) k]))
+                            << "kernel " << (int) kernel << ", length " << length << ", lag " << k + 1
+                            << " of " << lagCount << ": " << fast[(size_t) k] << " vs " << plain[(size_t) k];
+                }
             }
         }
     }
+#if defined(__SSE2__)
+    EXPECT_GE (kernelsRun, 2);
+#endif
+}
+
+// The kernel the tracker picks is the widest the processor offers.
+TEST (PeriodTrackerSums, FastestKernelIsSupported)
+{
+    using PeriodTrackerSums::Kernel;
+    const Kernel fastest = PeriodTrackerSums::fastestKernel();
+    EXPECT_TRUE (PeriodTrackerSums::supports (fastest));
+    if (PeriodTrackerSums::supports (Kernel::avx))
+        EXPECT_EQ (fastest, Kernel::avx);
+#if defined(__x86_64__)
+    EXPECT_NE (fastest, Kernel::plain);
+#endif
 }
 
 TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
