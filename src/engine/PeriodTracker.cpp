@@ -72,8 +72,8 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     normDiff.assign ((size_t) (lagMax + 2), 1.0f);
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
     minima.assign ((size_t) std::max (1, (lagMax - lagMin) / 2 + 1), Minimum{});
-    stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride);
     crossKernel = PeriodTrackerSums::fastestKernel();
+    stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride, crossKernel);
 
     ringPos = 0;
     decimPhase = 0;

@@ -78,6 +78,8 @@ void crossProductBlockSse2 (int groups, const float* x, int length, int firstLag
 }
 #endif
 
+constexpr int maxAvxStride = 3; // the strides deinterleaveAvx takes
+
 using BlockFunction = void (*) (int groups, const float* x, int length, int firstLag, float* out);
 
 // Lags 1 .. lagCount (at least width) in groups of width lanes; a last partial group is recomputed as
@@ -175,8 +177,9 @@ double energy (const float* x, int length)
     return (p[0] + p[2]) + (p[1] + p[3]);
 }
 
-void StridedWindow::prepare (int maxLength, int maxLag, int newStride)
+void StridedWindow::prepare (int maxLength, int maxLag, int newStride, Kernel newKernel)
 {
+    kernel = newKernel;
     stride = std::max (1, newStride);
     base = (maxLag + stride - 1) / stride;
     rowLength = base + (maxLength + stride - 1) / stride;
@@ -187,14 +190,22 @@ void StridedWindow::prepare (int maxLength, int maxLag, int newStride)
 void StridedWindow::load (const float* x, int length)
 {
     positions = (length + stride - 1) / stride;
+    const float* source = x - base * stride;
+    int counts[maxAvxStride];
+    if (kernel == Kernel::avx && stride <= maxAvxStride)
+    {
+        // Row r covers x up to the window's end only.
+        for (int r = 0; r < stride; ++r)
+            counts[r] = std::min (rowLength, base + (length - r + stride - 1) / stride);
+        if (deinterleaveAvx (source, stride, counts, rows.data(), rowLength))
+            return;
+    }
     for (int r = 0; r < stride; ++r)
     {
         double* row = rows.data() + r * rowLength;
-        const float* source = x - base * stride + r;
-        // Row r covers x up to the window's end only.
         const int count = std::min (rowLength, base + (length - r + stride - 1) / stride);
         for (int i = 0; i < count; ++i)
-            row[i] = source[i * stride];
+            row[i] = source[i * stride + r];
     }
 }
 
@@ -209,6 +220,14 @@ void StridedWindow::sumsAtLags (const int* lags, double* cross, double* lagEnerg
         then[i] = rows.data() + phase * rowLength + base - (lags[i] + phase) / stride;
     }
 
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel == Kernel::avx)
+    {
+        stridedSumsAvx (Lags, now, then, positions, cross, lagEnergy);
+        return;
+    }
+#endif
+
     double c[Lags][4], e[Lags][4];
     int k = 0;
 #if defined(__SSE2__)
@@ -216,7 +235,8 @@ void StridedWindow::sumsAtLags (const int* lags, double* cross, double* lagEnerg
     __m128d c01[Lags], c23[Lags], e01[Lags], e23[Lags];
     for (int i = 0; i < Lags; ++i)
         c01[i] = c23[i] = e01[i] = e23[i] = _mm_setzero_pd();
-    for (; k + 4 <= positions; k += 4)
+    const int vectorEnd = kernel == Kernel::plain ? 0 : positions;
+    for (; k + 4 <= vectorEnd; k += 4)
     {
         const __m128d n01 = _mm_loadu_pd (now + k);
         const __m128d n23 = _mm_loadu_pd (now + k + 2);

@@ -37,6 +37,15 @@ void laggedCrossProducts (const float* x, int length, int lagCount, float* out, 
 constexpr int maxAvxGroups = 8;
 void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out);
 
+/** StridedWindow's sums in AVX, one lane per partial sum (lags = 1 or 3): for each lag i, over
+    k = 0 .. positions - 1, cross[i] = sum of now[k] * then[i][k] and lagEnergy[i] = sum of then[i][k]^2. */
+void stridedSumsAvx (int lags, const double* now, const double* const* then, int positions, double* cross,
+                     double* lagEnergy);
+
+/** StridedWindow's copy in AVX for strides 1 and 3: rows[r * rowLength + i] = source[i * stride + r] for
+    i < counts[r]. Returns false, having done nothing, for other strides. */
+bool deinterleaveAvx (const float* source, int stride, const int* counts, double* rows, int rowLength);
+
 /** Sum of x[m]^2 over m = 0 .. length - 1 in double, as four partial sums by sample (m mod 4) added as
     (p0 + p2) + (p1 + p3): the additions need not wait for each other. */
 double energy (const float* x, int length);
@@ -49,8 +58,9 @@ double energy (const float* x, int length);
 class StridedWindow
 {
 public:
-    /** Sizes the rows for windows up to maxLength and lags up to maxLag. Allocates. */
-    void prepare (int maxLength, int maxLag, int stride);
+    /** Sizes the rows for windows up to maxLength and lags up to maxLag. Allocates. The sums and the copy
+        use AVX when the kernel is avx (which must be supported), else SSE2 where built for it. */
+    void prepare (int maxLength, int maxLag, int stride, Kernel kernel);
 
     /** Copies a window of at most maxLength samples; x[-(maxLag + stride - 1)] .. x[length - 1] must be
         readable. */
@@ -69,6 +79,7 @@ private:
     void sumsAtLags (const int* lags, double* cross, double* lagEnergy) const;
 
     std::vector<double> rows;
+    Kernel kernel = Kernel::plain;
     int stride = 1;
     int base = 0;      // index of x[r] in row r
     int rowLength = 0; // stride between rows

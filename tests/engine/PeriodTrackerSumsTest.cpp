@@ -144,39 +144,49 @@ TEST (PeriodTrackerSums, FastestKernelIsSupported)
 #endif
 }
 
+// Every kernel this machine runs, forced in turn, at the strides of all rates (1, 2, 3, 6).
 TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
 {
+    using PeriodTrackerSums::Kernel;
     const int margin = 1500, maxLength = 2223, maxLag = 1396;
-    for (const auto& signal : variedSignals (margin + 2500, 48000.0))
+    const auto signals = variedSignals (margin + 2500, 48000.0);
+    for (Kernel kernel : {Kernel::plain, Kernel::sse2, Kernel::avx})
     {
-        const float* x = signal.data() + margin;
-        for (int stride : {1, 2, 3, 6})
+        if (!PeriodTrackerSums::supports (kernel))
+            continue;
+        for (const auto& signal : signals)
         {
-            PeriodTrackerSums::StridedWindow window;
-            window.prepare (maxLength, maxLag, stride);
-            for (int length : {88, 352, 552, 1024, 1112, 2223})
+            const float* x = signal.data() + margin;
+            for (int stride : {1, 2, 3, 6})
             {
-                window.load (x, length);
-                for (int lag : {0, 1, 2, 3, 4, 7, 45, 441, 640, 1395, 1396})
+                PeriodTrackerSums::StridedWindow window;
+                window.prepare (maxLength, maxLag, stride, kernel);
+                for (int length : {88, 352, 552, 1021, 1024, 1112, 1113, 2223})
                 {
-                    double fastCross, fastEnergy, plainCross, plainLagEnergy;
-                    window.lagSums (lag, fastCross, fastEnergy);
-                    plainStridedSums (x, length, stride, lag, plainCross, plainLagEnergy);
-                    ASSERT_TRUE (sameBits (fastCross, plainCross) && sameBits (fastEnergy, plainLagEnergy))
-                        << "stride " << stride << ", length " << length << ", lag " << lag << ": "
-                        << fastCross << " / " << fastEnergy << " vs " << plainCross << " / "
-                        << plainLagEnergy;
-
-                    if (lag < 1 || lag >= maxLag)
-                        continue;
-                    double crossAround[3], energyAround[3];
-                    window.lagSumsAround (lag, crossAround, energyAround);
-                    for (int i = 0; i < 3; ++i)
+                    window.load (x, length);
+                    for (int lag : {0, 1, 2, 3, 4, 7, 45, 441, 640, 1395, 1396})
                     {
-                        plainStridedSums (x, length, stride, lag - 1 + i, plainCross, plainLagEnergy);
-                        ASSERT_TRUE (sameBits (crossAround[i], plainCross) &&
-                                     sameBits (energyAround[i], plainLagEnergy))
-                            << "three lags around " << lag << ", stride " << stride << ", length " << length;
+                        double fastCross, fastEnergy, plainCross, plainLagEnergy;
+                        window.lagSums (lag, fastCross, fastEnergy);
+                        plainStridedSums (x, length, stride, lag, plainCross, plainLagEnergy);
+                        ASSERT_TRUE (sameBits (fastCross, plainCross) &&
+                                     sameBits (fastEnergy, plainLagEnergy))
+                            << "kernel " << (int) kernel << ", stride " << stride << ", length " << length
+                            << ", lag " << lag << ": " << fastCross << " / " << fastEnergy << " vs "
+                            << plainCross << " / " << plainLagEnergy;
+
+                        if (lag < 1 || lag >= maxLag)
+                            continue;
+                        double crossAround[3], energyAround[3];
+                        window.lagSumsAround (lag, crossAround, energyAround);
+                        for (int i = 0; i < 3; ++i)
+                        {
+                            plainStridedSums (x, length, stride, lag - 1 + i, plainCross, plainLagEnergy);
+                            ASSERT_TRUE (sameBits (crossAround[i], plainCross) &&
+                                         sameBits (energyAround[i], plainLagEnergy))
+                                << "kernel " << (int) kernel << ", three lags around " << lag << ", stride "
+                                << stride << ", length " << length;
+                        }
                     }
                 }
             }
