@@ -72,6 +72,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     normDiff.assign ((size_t) (lagMax + 2), 1.0f);
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
     minima.assign ((size_t) std::max (1, (lagMax - lagMin) / 2 + 1), Minimum{});
+    minimumLags.assign (minima.size(), 0);
     crossKernel = PeriodTrackerSums::fastestKernel();
     stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride, crossKernel);
 
@@ -126,17 +127,16 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
 
     // Every local minimum of the lag range, shortest lag first; the deepest (the dip) decides whether
     // there is a period at all.
-    int numMinima = 0;
+    const int numMinima =
+        PeriodTrackerSums::localMinima (normDiff.data(), lagMin, lagMax, minimumLags.data());
     int dip = -1;
-    for (int tau = lagMin; tau < lagMax; ++tau)
+    for (int i = 0; i < numMinima; ++i)
     {
-        float depth;
-        if (localMinimum (tau, depth))
-        {
-            if (dip < 0 || depth < minima[(size_t) dip].depth)
-                dip = numMinima;
-            minima[(size_t) numMinima++] = {tau, depth};
-        }
+        const int tau = minimumLags[(size_t) i];
+        const float depth = minimumDepth (tau);
+        if (dip < 0 || depth < minima[(size_t) dip].depth)
+            dip = i;
+        minima[(size_t) i] = {tau, depth};
     }
     if (dip < 0)
     {
@@ -291,18 +291,14 @@ void PeriodTracker::computeNormDiff (const float* x, int win, double e0)
     }
 }
 
-bool PeriodTracker::localMinimum (int tau, float& depth) const
+float PeriodTracker::minimumDepth (int tau) const
 {
     const float* nd = normDiff.data();
     const float a = nd[tau - 1], b = nd[tau], c = nd[tau + 1];
-    if (!(a > b && c >= b))
-        return false;
-
     const float curvature = a + c - 2.0f * b;
     const float slope = a - c;
     const float v = curvature > 1e-9 ? b - slope * slope / (8.0f * curvature) : b;
-    depth = std::max (v, 0.0f);
-    return true;
+    return std::max (v, 0.0f);
 }
 
 double PeriodTracker::interpolatedPeriod (int tau) const

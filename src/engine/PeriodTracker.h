@@ -88,7 +88,8 @@ private:
         int lag = 0;
         float depth = 0.0f;
     };
-    std::vector<Minimum> minima; ///< room for every local minimum of the lag range (no two are adjacent)
+    std::vector<Minimum> minima;  ///< room for every local minimum of the lag range (no two are adjacent)
+    std::vector<int> minimumLags; ///< their lags, as found; the same room
 
     /** The lag loop's instruction set, chosen by prepare() for this processor. */
     PeriodTrackerSums::Kernel crossKernel = PeriodTrackerSums::Kernel::plain;
@@ -115,8 +116,8 @@ private:
     /** Fills normDiff[1 .. lagMax] from the newest win decimated samples x[0 .. win - 1] of energy e0. */
     void computeNormDiff (const float* x, int win, double e0);
 
-    /** If decimated lag tau is a local minimum of normDiff, stores its interpolated depth, returns true. */
-    bool localMinimum (int tau, float& depth) const;
+    /** Interpolated depth of the local minimum of normDiff at decimated lag tau. */
+    float minimumDepth (int tau) const;
 
     /** Lag of the decimated minimum at tau, interpolated and converted to full-rate samples. */
     double interpolatedPeriod (int tau) const;

@@ -165,6 +165,29 @@ void laggedCrossProducts (const float* x, int length, int lagCount, float* out, 
     crossProductsPlain (x, length, 1, lagCount, out);
 }
 
+int localMinima (const float* values, int first, int end, int* lags)
+{
+    int count = 0;
+    int tau = first;
+#if defined(__SSE2__)
+    // Four lags at a time; the comparisons are exact, so only the branches change.
+    for (; tau + 4 <= end; tau += 4)
+    {
+        const __m128 a = _mm_loadu_ps (values + tau - 1);
+        const __m128 b = _mm_loadu_ps (values + tau);
+        const __m128 c = _mm_loadu_ps (values + tau + 1);
+        unsigned int found =
+            (unsigned int) _mm_movemask_ps (_mm_and_ps (_mm_cmpgt_ps (a, b), _mm_cmpge_ps (c, b)));
+        for (; found != 0; found &= found - 1)
+            lags[count++] = tau + __builtin_ctz (found);
+    }
+#endif
+    for (; tau < end; ++tau)
+        if (values[tau - 1] > values[tau] && values[tau + 1] >= values[tau])
+            lags[count++] = tau;
+    return count;
+}
+
 double energy (const float* x, int length)
 {
     double p[4] = {0.0, 0.0, 0.0, 0.0};

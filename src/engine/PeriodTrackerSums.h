@@ -46,6 +46,10 @@ void stridedSumsAvx (int lags, const double* now, const double* const* then, int
     i < counts[r]. Returns false, having done nothing, for other strides. */
 bool deinterleaveAvx (const float* source, int stride, const int* counts, double* rows, int rowLength);
 
+/** Writes to lags, in ascending order, every tau in [first, end) where values[tau - 1] > values[tau] and
+    values[tau + 1] >= values[tau] (false for NaN); returns their number. values[end] must be readable. */
+int localMinima (const float* values, int first, int end, int* lags);
+
 /** Sum of x[m]^2 over m = 0 .. length - 1 in double, as four partial sums by sample (m mod 4) added as
     (p0 + p2) + (p1 + p3): the additions need not wait for each other. */
 double energy (const float* x, int length);

@@ -194,6 +194,36 @@ TEST (PeriodTrackerSums, StridedSumsMatchThePlainLoopBitForBit)
     }
 }
 
+// Plateaus, ties and both ends of the range, at every start and end offset.
+TEST (PeriodTrackerSums, LocalMinimaMatchThePlainScan)
+{
+    auto values = TestSignals::noise (200, 1.0f, 11);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i % 7 == 0)
+            values[i] = 0.25f; // level runs and equal neighbours
+        else if (i % 13 < 3)
+            values[i] = values[i - 1];
+    }
+    values[50] = std::nanf ("");
+    std::vector<int> fast (values.size()), plain (values.size());
+    for (int first = 1; first < 12; ++first)
+    {
+        for (int end = first; end < (int) values.size() - 1; ++end)
+        {
+            const int count = PeriodTrackerSums::localMinima (values.data(), first, end, fast.data());
+            int expected = 0;
+            for (int tau = first; tau < end; ++tau)
+                if (values[(size_t) tau - 1] > values[(size_t) tau] &&
+                    values[(size_t) tau + 1] >= values[(size_t) tau])
+                    plain[(size_t) expected++] = tau;
+            ASSERT_EQ (count, expected) << first << " .. " << end;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (fast[(size_t) i], plain[(size_t) i]) << first << " .. " << end;
+        }
+    }
+}
+
 // The whole difference function inside a running tracker, against the plain version, at several rates,
 // in both modes (so at the adaptive window lengths too).
 TEST (PeriodTrackerSums, TrackerDifferenceFunctionMatchesThePlainVersion)
