@@ -73,6 +73,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     inputCopy.assign ((size_t) inputCopySize, 0.0f);
     minima.assign ((size_t) std::max (1, (lagMax - lagMin) / 2 + 1), Minimum{});
     minimumLags.assign (minima.size(), 0);
+    lagEnergies.assign ((size_t) lagMax, 0.0);
     crossKernel = PeriodTrackerSums::fastestKernel();
     stridedWindow.prepare (decimation * windowMax, (lagMax + 1) * decimation + 1, energyStride, crossKernel);
 
@@ -276,16 +277,14 @@ void PeriodTracker::computeNormDiff (const float* x, int win, double e0)
     float* nd = normDiff.data();
 
     // Cross products go into normDiff first; each entry is replaced by its normalised difference below.
-    PeriodTrackerSums::laggedCrossProducts (x, win, lagMax, nd + 1, crossKernel);
+    // lagEnergies[tau - 1] is the energy of x[-tau .. win - 1 - tau].
+    double* lagEnergy = lagEnergies.data();
+    PeriodTrackerSums::laggedSums (x, win, lagMax, e0, nd + 1, lagEnergy, crossKernel);
 
-    double lagEnergy = e0; // energy of x[-tau .. win - 1 - tau]
     double runningSum = 0.0;
     for (int tau = 1; tau <= lagMax; ++tau)
     {
-        const double enter = x[-tau];
-        const double leave = x[win - tau];
-        lagEnergy = lagEnergy + enter * enter - leave * leave;
-        const double difference = std::max (0.0, e0 + lagEnergy - 2.0 * (double) nd[tau]);
+        const double difference = std::max (0.0, e0 + lagEnergy[tau - 1] - 2.0 * (double) nd[tau]);
         runningSum += difference;
         nd[tau] = runningSum > 1e-30 ? (float) (difference * tau / runningSum) : 1.0f;
     }

@@ -88,8 +88,9 @@ private:
         int lag = 0;
         float depth = 0.0f;
     };
-    std::vector<Minimum> minima;  ///< room for every local minimum of the lag range (no two are adjacent)
-    std::vector<int> minimumLags; ///< their lags, as found; the same room
+    std::vector<Minimum> minima;     ///< room for every local minimum of the lag range (no two are adjacent)
+    std::vector<int> minimumLags;    ///< their lags, as found; the same room
+    std::vector<double> lagEnergies; ///< lagMax; energy of the window lagged by 1 .. lagMax decimated samples
 
     /** The lag loop's instruction set, chosen by prepare() for this processor. */
     PeriodTrackerSums::Kernel crossKernel = PeriodTrackerSums::Kernel::plain;

@@ -46,7 +46,8 @@ void crossProductBlock (const float* x, int length, int firstLag, float* out)
 
 constexpr int maxSse2Groups = 8;
 
-void crossProductBlockSse2 (int groups, const float* x, int length, int firstLag, float* out)
+void crossProductBlockSse2 (int groups, const float* x, int length, int firstLag, float* out,
+                            LagEnergyChain& /*chain*/)
 {
     switch (groups)
     {
@@ -80,19 +81,20 @@ void crossProductBlockSse2 (int groups, const float* x, int length, int firstLag
 
 constexpr int maxAvxStride = 3; // the strides deinterleaveAvx takes
 
-using BlockFunction = void (*) (int groups, const float* x, int length, int firstLag, float* out);
+using BlockFunction = void (*) (int groups, const float* x, int length, int firstLag, float* out,
+                                LagEnergyChain& chain);
 
 // Lags 1 .. lagCount (at least width) in groups of width lanes; a last partial group is recomputed as
 // the width highest lags (each sum comes out the same either way). The groups are shared out evenly over
 // blocks of at most maxGroups, so that every block has enough independent sums to keep the adders busy.
 void crossProductsInBlocks (const float* x, int length, int lagCount, float* out, int width, int maxGroups,
-                            BlockFunction block)
+                            BlockFunction block, LagEnergyChain& chain)
 {
     int groups = (lagCount + width - 1) / width;
     if (groups <= maxGroups && width * groups > lagCount)
     {
         // Too few lags to shift a whole block down: the last group goes on its own.
-        block (1, x, length, lagCount - width + 1, out + lagCount - width);
+        block (1, x, length, lagCount - width + 1, out + lagCount - width, chain);
         --groups;
     }
     const int blocks = (groups + maxGroups - 1) / maxGroups;
@@ -102,7 +104,7 @@ void crossProductsInBlocks (const float* x, int length, int lagCount, float* out
         const int blockGroups = (groups * (b + 1)) / blocks - (groups * b) / blocks;
         const int first =
             std::min (lag, lagCount - width * blockGroups + 1); // the last block ends at lagCount
-        block (blockGroups, x, length, first, out + first - 1);
+        block (blockGroups, x, length, first, out + first - 1, chain);
         lag = first + width * blockGroups;
     }
 }
@@ -146,23 +148,49 @@ Kernel fastestKernel()
     return Kernel::plain;
 }
 
-void laggedCrossProducts (const float* x, int length, int lagCount, float* out, Kernel kernel)
+namespace
+{
+void crossProductsWithChain (const float* x, int length, int lagCount, float* out, Kernel kernel,
+                             LagEnergyChain& chain)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (kernel == Kernel::avx && lagCount >= 8)
     {
-        crossProductsInBlocks (x, length, lagCount, out, 8, maxAvxGroups, crossProductBlockAvx);
+        crossProductsInBlocks (x, length, lagCount, out, 8, maxAvxGroups, crossProductBlockAvx, chain);
         return;
     }
 #endif
 #if defined(__SSE2__)
     if (kernel != Kernel::plain && lagCount >= 4)
     {
-        crossProductsInBlocks (x, length, lagCount, out, 4, maxSse2Groups, crossProductBlockSse2);
+        crossProductsInBlocks (x, length, lagCount, out, 4, maxSse2Groups, crossProductBlockSse2, chain);
         return;
     }
 #endif
+    (void) kernel;
+    (void) chain;
     crossProductsPlain (x, length, 1, lagCount, out);
+}
+} // namespace
+
+void laggedCrossProducts (const float* x, int length, int lagCount, float* out, Kernel kernel)
+{
+    LagEnergyChain none; // no steps
+    crossProductsWithChain (x, length, lagCount, out, kernel, none);
+}
+
+void laggedSums (const float* x, int length, int lagCount, double e0, float* cross, double* lagEnergy,
+                 Kernel kernel)
+{
+    LagEnergyChain chain;
+    chain.x = x;
+    chain.length = length;
+    chain.lagCount = lagCount;
+    chain.out = lagEnergy;
+    chain.energy = e0;
+    crossProductsWithChain (x, length, lagCount, cross, kernel, chain);
+    while (!chain.done()) // what the kernel left
+        chain.step();
 }
 
 int localMinima (const float* values, int first, int end, int* lags)

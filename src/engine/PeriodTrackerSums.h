@@ -32,10 +32,41 @@ Kernel fastestKernel();
     x[-lagCount] must be readable. The kernel must be supported. */
 void laggedCrossProducts (const float* x, int length, int lagCount, float* out, Kernel kernel);
 
+/** The energy of the lagged segment x[-tau .. length - 1 - tau] for tau = 1, 2, ..., updated one lag at a
+    time in double: E(tau) = (E(tau - 1) + x[-tau]^2) - x[length - tau]^2, from E(0) = the window's own. */
+struct LagEnergyChain
+{
+    const float* x = nullptr;
+    int length = 0;
+    int lagCount = 0;      ///< last tau
+    double* out = nullptr; ///< out[tau - 1] = E(tau)
+    int next = 1;          ///< next tau
+    double energy = 0.0;   ///< E(next - 1)
+
+    bool done() const { return next > lagCount; }
+
+    void step()
+    {
+        const double enter = x[-next];
+        const double leave = x[length - next];
+        energy = energy + enter * enter - leave * leave;
+        out[next - 1] = energy;
+        ++next;
+    }
+};
+
+/** laggedCrossProducts, and lagEnergy[tau - 1] = E(tau) (see LagEnergyChain) for tau = 1 .. lagCount from
+    E(0) = e0. The energies are one chain of dependent additions; the AVX kernel runs it alongside the lag
+    loop, whose vector work leaves the adders room for it. */
+void laggedSums (const float* x, int length, int lagCount, double e0, float* cross, double* lagEnergy,
+                 Kernel kernel);
+
 /** The 8-lane blocks of laggedCrossProducts, compiled for AVX in their own file: 8 x groups neighbouring
-    lags from firstLag on (1 <= groups <= maxAvxGroups), out[i] for lag firstLag + i. */
+    lags from firstLag on (1 <= groups <= maxAvxGroups), out[i] for lag firstLag + i. They take steps of
+    the chain on the way. */
 constexpr int maxAvxGroups = 8;
-void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out);
+void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out,
+                           LagEnergyChain& chain);
 
 /** StridedWindow's sums in AVX, one lane per partial sum (lags = 1 or 3): for each lag i, over
     k = 0 .. positions - 1, cross[i] = sum of now[k] * then[i][k] and lagEnergy[i] = sum of then[i][k]^2. */

@@ -17,21 +17,28 @@ namespace
 // 8 x Groups neighbouring lags from firstLag on, each summed in sample order with a separate multiply and
 // add, exactly like the plain loop. Lane i of a load at x + m - lag - 7 holds lag + 7 - i: the lanes come
 // out in reverse.
+//
+// Every second sample also takes one step of the energy chain: its additions wait on each other, and in
+// between the adders are free for the vectors.
 template <int Groups>
 __attribute__ ((target ("avx"))) void crossProductBlock8 (const float* x, int length, int firstLag,
-                                                          float* out)
+                                                          float* out, LagEnergyChain& sharedChain)
 {
     __m256 sums[Groups];
     for (int g = 0; g < Groups; ++g)
         sums[g] = _mm256_setzero_ps();
 
+    LagEnergyChain chain = sharedChain; // in registers
     const float* lagged = x - firstLag - 7;
     for (int m = 0; m < length; ++m)
     {
         const __m256 now = _mm256_broadcast_ss (x + m);
         for (int g = 0; g < Groups; ++g)
             sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (now, _mm256_loadu_ps (lagged + m - 8 * g)));
+        if ((m & 1) != 0 && !chain.done())
+            chain.step();
     }
+    sharedChain = chain;
 
     for (int g = 0; g < Groups; ++g)
     {
@@ -125,15 +132,16 @@ __attribute__ ((target ("avx"))) void deinterleave3 (const float* source, const 
 template <int... Groups>
 constexpr auto blockTable (std::integer_sequence<int, Groups...>)
 {
-    return std::array<void (*) (const float*, int, int, float*), sizeof...(Groups)>{
+    return std::array<void (*) (const float*, int, int, float*, LagEnergyChain&), sizeof...(Groups)>{
         crossProductBlock8<Groups + 1>...};
 }
 } // namespace
 
-void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out)
+void crossProductBlockAvx (int groups, const float* x, int length, int firstLag, float* out,
+                           LagEnergyChain& chain)
 {
     static constexpr auto table = blockTable (std::make_integer_sequence<int, maxAvxGroups>{});
-    table[(size_t) (groups - 1)](x, length, firstLag, out);
+    table[(size_t) (groups - 1)](x, length, firstLag, out, chain);
 }
 
 void stridedSumsAvx (int lags, const double* now, const double* const* then, int positions, double* cross,

@@ -131,6 +131,45 @@ TEST (PeriodTrackerSums, CrossProductsMatchThePlainLoopBitForBit)
 #endif
 }
 
+// The lag energies come out of the lag loop's kernels too, whatever the window length (shorter and longer
+// than the lag range).
+TEST (PeriodTrackerSums, LaggedSumsMatchThePlainLoopsBitForBit)
+{
+    using PeriodTrackerSums::Kernel;
+    const int margin = 200;
+    for (Kernel kernel : {Kernel::plain, Kernel::sse2, Kernel::avx})
+    {
+        if (!PeriodTrackerSums::supports (kernel))
+            continue;
+        for (const auto& signal : variedSignals (margin + 300, 44100.0))
+        {
+            const float* x = signal.data() + margin;
+            for (int length : {32, 88, 138, 159, 256, 278})
+            {
+                for (int lagCount : {3, 8, 17, 116, 159, 173})
+                {
+                    const double e0 = plainEnergy (x, length);
+                    std::vector<float> cross ((size_t) lagCount), plainCross ((size_t) lagCount);
+                    std::vector<double> energies ((size_t) lagCount);
+                    PeriodTrackerSums::laggedSums (x, length, lagCount, e0, cross.data(), energies.data(),
+                                                   kernel);
+                    plainCrossProducts (x, length, lagCount, plainCross.data());
+                    double lagEnergy = e0;
+                    for (int tau = 1; tau <= lagCount; ++tau)
+                    {
+                        lagEnergy = lagEnergy + (double) x[-tau] * x[-tau] -
+                                    (double) x[length - tau] * x[length - tau];
+                        ASSERT_TRUE (sameBits (energies[(size_t) tau - 1], lagEnergy) &&
+                                     sameBits (cross[(size_t) tau - 1], plainCross[(size_t) tau - 1]))
+                            << "kernel " << (int) kernel << ", length " << length << ", lag " << tau << " of "
+                            << lagCount;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The kernel the tracker picks is the widest the processor offers.
 TEST (PeriodTrackerSums, FastestKernelIsSupported)
 {
