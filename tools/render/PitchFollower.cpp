@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-void PitchFollower::prepare (double rate, bool lowLatency, bool keepPoints)
+void PitchFollower::prepare (double rate, bool lowLatency)
 {
     sampleRate = rate;
     // The same range, hop and reference hold as the engine gives its tracker.
@@ -14,8 +14,6 @@ void PitchFollower::prepare (double rate, bool lowLatency, bool keepPoints)
     ring.assign ((size_t) ringSize, 0.0f);
     written = 0;
     countdown = hop;
-    lastValid = 0.0;
-    keep = keepPoints;
     history.clear();
 }
 
@@ -37,9 +35,6 @@ void PitchFollower::push (const float* samples, int numSamples)
 
         const double hz =
             tracker.outputValid && tracker.outputPeriod > 0.0 ? sampleRate / tracker.outputPeriod : 0.0;
-        if (hz > 0.0)
-            lastValid = hz;
-        if (keep)
-            history.push_back ({(float) ((double) (written - 1) / sampleRate), (float) hz});
+        history.push_back ({(float) ((double) (written - 1) / sampleRate), (float) hz});
     }
 }

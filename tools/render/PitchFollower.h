@@ -8,7 +8,7 @@
 /** Runs a PeriodTracker over a mono stream the way the pitch engine runs its own: every sample into
     a 65536-sample ring and the tracker's input stage, an analysis every 3 ms. Used to follow the
     pitch of the rendered output independently of the processor, and the input's pitch the way the
-    engine sees it. */
+    engine sees it, for the plot. */
 class PitchFollower
 {
 public:
@@ -19,17 +19,11 @@ public:
         float hz;
     };
 
-    /** Allocates the ring and the tracker. keepPoints: remember every analysis for a plot. */
-    void prepare (double sampleRate, bool lowLatency, bool keepPoints);
+    /** Allocates the ring and the tracker. */
+    void prepare (double sampleRate, bool lowLatency);
 
     /** Feeds samples; runs the analyses that fall due among them. */
     void push (const float* samples, int numSamples);
-
-    /** Pitch of the most recent analysis that had a confirmed period, Hz; 0 before any. */
-    double lastValidHz() const { return lastValid; }
-
-    /** Whether the most recent analysis had a confirmed period. */
-    bool currentlyValid() const { return tracker.outputValid; }
 
     const std::vector<Point>& points() const { return history; }
 
@@ -43,7 +37,5 @@ private:
     int hop = 132;
     int countdown = 132;
     double sampleRate = 44100.0;
-    double lastValid = 0.0;
-    bool keep = false;
     std::vector<Point> history;
 };

@@ -1,7 +1,6 @@
 #include "PitchReport.h"
 
 #include "NoteNames.h"
-#include "ProcessorSetup.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 
@@ -25,20 +24,19 @@ juce::String PitchCsv::formatRow (const PitchRow& row)
 }
 
 PitchReport::PitchReport (TuneProcessor& processor, double rate, juce::OutputStream* csvStream,
-                          bool keepTracks)
+                          bool keepPitchTracks)
     : sampleRate (rate)
     , csv (csvStream)
-    , followOutput (keepTracks)
+    , keepTracks (keepPitchTracks)
 {
-    // The engine's tracker switches to low-latency mode in the first block, before any analysis.
-    const bool lowLatency = processor.apvts.getRawParameterValue (TuneParameters::lowLatency)->load() > 0.5f;
-    input.prepare (rate, lowLatency, keepTracks);
-    if (followOutput)
-        output.prepare (rate, false, true);
-
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
-    snapper.setScale (steps, bypass, processor.currentTonicHz());
+    if (keepTracks)
+    {
+        // The engine's tracker switches to low-latency mode in the first block, before any analysis.
+        const bool lowLatency =
+            processor.apvts.getRawParameterValue (TuneParameters::lowLatency)->load() > 0.5f;
+        input.prepare (rate, lowLatency);
+        output.prepare (rate, false);
+    }
 
     if (csv != nullptr)
         csvGood = csv->writeText (PitchCsv::header() + "\n", false, false, nullptr);
@@ -46,6 +44,9 @@ PitchReport::PitchReport (TuneProcessor& processor, double rate, juce::OutputStr
 
 void PitchReport::inputBlock (const juce::AudioBuffer<float>& block, int numInputSamples)
 {
+    if (!keepTracks)
+        return;
+
     // The same mono mix the processor makes: channel 0, or the mean of channels 0 and 1.
     mono.resize ((size_t) numInputSamples);
     const float* a = block.getReadPointer (0);
@@ -72,9 +73,9 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
     row.note = processor.readoutNote.load();
     if (row.voiced)
     {
-        // While the engine reports a voice it holds the pitch of its last confirmed analysis.
-        row.detectedHz = input.lastValidHz();
-        row.targetHz = snapper.snapTarget (row.detectedHz);
+        const auto& engine = processor.getEngine();
+        row.detectedHz = engine.detectedHz;
+        row.targetHz = engine.snapTarget (engine.detectedHz);
     }
     line = PitchCsv::formatRow (row);
     line << '\n';
@@ -84,7 +85,7 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
 void PitchReport::outputWritten (const float* const* channels, int, int numSamples)
 {
     // Every output channel carries the same corrected mono signal. Only the plot shows it.
-    if (followOutput)
+    if (keepTracks)
         output.push (channels[0], numSamples);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PitchFollower.h"
-#include "PsolaShifter.h"
 #include "Renderer.h"
 
 /** One row of --pitch-csv: what the processor reports about the input after one block. */
@@ -27,10 +26,10 @@ juce::String formatRow (const PitchRow& row);
 /** Follows pitch during a render: a row per block for the CSV (streamed to csvStream), and the
     input and output pitch tracks for the plot.
 
-    The processor publishes voiced, cents and note but not the pitch in Hz, so the input's pitch
-    comes from a tracker driven exactly like the engine's own (same samples, range, hop and mode),
-    and the target from the engine's own snapping on the processor's steps. The output's pitch comes
-    from a separate tracker over the rendered audio, so the plot shows what was actually written. */
+    The CSV's pitch and target in Hz are the engine's own, the values the processor's readouts are
+    computed from. For the plot, the input is followed every analysis by a tracker driven exactly
+    like the engine's, and the output by a separate tracker over the rendered audio, so the plot
+    shows what was actually written. */
 class PitchReport : public RenderObserver
 {
 public:
@@ -54,9 +53,8 @@ private:
     double sampleRate;
     juce::OutputStream* csv;
     bool csvGood = true;
-    bool followOutput;
+    bool keepTracks;
     PitchFollower input, output;
-    PsolaShifter snapper; // only its scale and snapTarget are used
     std::vector<float> mono;
     juce::String line;
 };
