@@ -18,8 +18,8 @@ namespace
 // add, exactly like the plain loop. Lane i of a load at x + m - lag - 7 holds lag + 7 - i: the lanes come
 // out in reverse.
 //
-// Every second sample also takes one step of the energy chain: its additions wait on each other, and in
-// between the adders are free for the vectors.
+// Two samples per pass (fewer loop instructions to issue), and one step of the energy chain: its additions
+// wait on each other, and in between the adders are free for the vectors.
 template <int Groups>
 __attribute__ ((target ("avx"))) void crossProductBlock8 (const float* x, int length, int firstLag,
                                                           float* out, LagEnergyChain& sharedChain)
@@ -30,13 +30,23 @@ __attribute__ ((target ("avx"))) void crossProductBlock8 (const float* x, int le
 
     LagEnergyChain chain = sharedChain; // in registers
     const float* lagged = x - firstLag - 7;
-    for (int m = 0; m < length; ++m)
+    int m = 0;
+    for (; m + 2 <= length; m += 2)
     {
         const __m256 now = _mm256_broadcast_ss (x + m);
         for (int g = 0; g < Groups; ++g)
             sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (now, _mm256_loadu_ps (lagged + m - 8 * g)));
-        if ((m & 1) != 0 && !chain.done())
+        const __m256 next = _mm256_broadcast_ss (x + m + 1);
+        for (int g = 0; g < Groups; ++g)
+            sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (next, _mm256_loadu_ps (lagged + m + 1 - 8 * g)));
+        if (!chain.done())
             chain.step();
+    }
+    if (m < length)
+    {
+        const __m256 now = _mm256_broadcast_ss (x + m);
+        for (int g = 0; g < Groups; ++g)
+            sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (now, _mm256_loadu_ps (lagged + m - 8 * g)));
     }
     sharedChain = chain;
 
