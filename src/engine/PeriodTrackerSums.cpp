@@ -242,18 +242,20 @@ void StridedWindow::load (const float* x, int length)
 {
     positions = (length + stride - 1) / stride;
     const float* source = x - base * stride;
-    int counts[maxAvxStride];
+#if defined(__x86_64__) || defined(__i386__)
     if (kernel == Kernel::avx && stride <= maxAvxStride)
     {
-        // Row r covers x up to the window's end only.
+        int counts[maxAvxStride];
         for (int r = 0; r < stride; ++r)
             counts[r] = std::min (rowLength, base + (length - r + stride - 1) / stride);
         if (deinterleaveAvx (source, stride, counts, rows.data(), rowLength))
             return;
     }
+#endif
     for (int r = 0; r < stride; ++r)
     {
         double* row = rows.data() + r * rowLength;
+        // Row r covers x up to the window's end only.
         const int count = std::min (rowLength, base + (length - r + stride - 1) / stride);
         for (int i = 0; i < count; ++i)
             row[i] = source[i * stride + r];
