@@ -7,12 +7,23 @@
 #include <emmintrin.h>
 #define MIRVANE_SSE2 1
 #endif
+#if MIRVANE_SSE2 && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+
+#include <atomic>
+#define MIRVANE_AVX 1
+#endif
 
 namespace
 {
 constexpr std::int64_t kMask = 0xFFFF;
 constexpr int kHistorySize = 65536;
 constexpr double kPi = 3.14159265358979323846;
+
+#if MIRVANE_AVX
+// Set by prepare() on processors with AVX; every shifter agrees, so one flag shared by all will do.
+std::atomic<bool> avxReads{false};
+#endif
 
 // Flushes subnormal floats to zero while alive, so quiet tails cannot stall the dot products
 // when the owner has not done so already.
@@ -119,6 +130,9 @@ void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
 
     history.assign ((size_t) kHistorySize, 0.0f);
     sinc = sincTable().taps.data();
+#if MIRVANE_AVX
+    avxReads.store (__builtin_cpu_supports ("avx"), std::memory_order_relaxed);
+#endif
 
     written = 0;
     readPos = 0.0;
@@ -240,6 +254,66 @@ void readMany (const float* hist, const float* sinc, const double* pos, float* o
         out[k] = readAt (hist, sinc, pos[k]);
 #endif
 }
+#if MIRVANE_AVX
+// Reads j and j + 4 share a register, one in each half.
+__attribute__ ((target ("avx"), always_inline)) inline __m256 pair (const float* low, const float* high)
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+}
+
+// readMany for eight positions in the two halves of AVX registers: the same operations per lane, in the same
+// order, with half the shuffles.
+__attribute__ ((target ("avx"))) void readEight (const float* hist, const float* sinc, const double* pos,
+                                                 float* out)
+{
+    alignas (16) float wrapped[8][16];
+    alignas (32) float frac[8];
+    const float* h[8];
+    const float* ta[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto i = (std::int64_t) pos[k];
+        const double g = (pos[k] - (double) i) * 256.0;
+        const int row = (int) g;
+        frac[k] = (float) (g - row);
+        ta[k] = sinc + 16 * row;
+        const std::int64_t first = i - 7;
+        if ((first & kMask) <= kHistorySize - 16)
+            h[k] = hist + (first & kMask);
+        else
+        {
+            for (int j = 0; j < 16; ++j)
+                wrapped[k][j] = hist[(first + j) & kMask];
+            h[k] = wrapped[k];
+        }
+    }
+
+    __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+    for (int q = 0; q < 16; q += 4)
+    {
+        __m256 pa[4], pb[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m256 hv = pair (h[j] + q, h[j + 4] + q);
+            pa[j] = _mm256_mul_ps (hv, pair (ta[j] + q, ta[j + 4] + q));
+            pb[j] = _mm256_mul_ps (hv, pair (ta[j] + 16 + q, ta[j + 4] + 16 + q));
+        }
+        // Transposed within each half, so that lanes = reads and pa[i] holds tap q + i.
+        for (__m256* p : {pa, pb})
+        {
+            const __m256 t0 = _mm256_unpacklo_ps (p[0], p[1]), t1 = _mm256_unpackhi_ps (p[0], p[1]);
+            const __m256 t2 = _mm256_unpacklo_ps (p[2], p[3]), t3 = _mm256_unpackhi_ps (p[2], p[3]);
+            p[0] = _mm256_shuffle_ps (t0, t2, 0x44);
+            p[1] = _mm256_shuffle_ps (t0, t2, 0xEE);
+            p[2] = _mm256_shuffle_ps (t1, t3, 0x44);
+            p[3] = _mm256_shuffle_ps (t1, t3, 0xEE);
+        }
+        a = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (_mm256_add_ps (a, pa[0]), pa[1]), pa[2]), pa[3]);
+        b = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (_mm256_add_ps (b, pb[0]), pb[1]), pb[2]), pb[3]);
+    }
+    _mm256_storeu_ps (out, _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_load_ps (frac)), a));
+}
+#endif
 } // namespace
 
 float PsolaShifter::readInterp (double position) const
@@ -262,6 +336,9 @@ void PsolaShifter::process (float* samples, int count)
     const double coeffUnvoiced = std::clamp (1.0 - unvoicedA, 2e-5, 1.0);
 
     const double vibratoInc = 2.0 * kPi * vibratoHz / sampleRate;
+#if MIRVANE_AVX
+    const bool avx = avxReads.load (std::memory_order_relaxed);
+#endif
     float* const hist = history.data();
 
     // Output samples wait here for their reads, which are then done four at a time. Deferring a
@@ -285,6 +362,11 @@ void PsolaShifter::process (float* samples, int count)
     const auto flush = [&]
     {
         int r = 0;
+#if MIRVANE_AVX
+        if (avx)
+            for (; r + 8 <= numReads; r += 8)
+                readEight (hist, sinc, readPositions + r, readValues + r);
+#endif
         // Three groups of four hide the add latency best without running out of registers.
         for (; r + 12 <= numReads; r += 12)
             readMany<3> (hist, sinc, readPositions + r, readValues + r);
