@@ -104,9 +104,10 @@ double PsolaShifter::bestJump (double pos, double p, double n, int direction, do
         return cross / (std::sqrt (refEnergy * energy) + 1e-12);
     };
 
+    // Only a strictly better candidate replaces the best, so ties keep the earlier (or coarse) winner.
     double best = -2.0, bestEnergy = 0.0;
     long bestJ = jmin;
-    for (long j = jmin; j <= jmax; j += searchStep)
+    auto consider = [&] (long j)
     {
         double energy;
         const double ncc = evaluate (j, energy);
@@ -116,7 +117,10 @@ double PsolaShifter::bestJump (double pos, double p, double n, int direction, do
             bestJ = j;
             bestEnergy = energy;
         }
-    }
+    };
+
+    for (long j = jmin; j <= jmax; j += searchStep)
+        consider (j);
 
     if (searchStep > 1)
     {
@@ -124,18 +128,8 @@ double PsolaShifter::bestJump (double pos, double p, double n, int direction, do
         const long from = std::max (jmin, coarse - searchStep + 1);
         const long to = std::min (jmax, coarse + searchStep - 1);
         for (long j = from; j <= to; ++j)
-        {
-            if (j == coarse)
-                continue;
-            double energy;
-            const double ncc = evaluate (j, energy);
-            if (ncc > best)
-            {
-                best = ncc;
-                bestJ = j;
-                bestEnergy = energy;
-            }
-        }
+            if (j != coarse)
+                consider (j);
     }
 
     double jump = (double) bestJ;
