@@ -1,5 +1,5 @@
 // Cost of rendering one minute of voice at 44.1 kHz: the processor alone (processBlock, as a host
-// calls it) and the whole renderer (decode, process, encode, files). The counter cpu_per_audio_s is
+// calls it) and the whole renderer (decode, process, encode, files). The counter rt_fraction is
 // CPU seconds per second of audio, a fraction of real time.
 
 #include "ProcessorSetup.h"
@@ -26,7 +26,7 @@ const std::vector<float>& voice()
 
 void reportPerAudioSecond (benchmark::State& state)
 {
-    state.counters["cpu_per_audio_s"] = benchmark::Counter (
+    state.counters["rt_fraction"] = benchmark::Counter (
         seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
