@@ -59,13 +59,13 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
 void TuneProcessor::writeEngineSettings()
 {
-    const float speed = speedParam->load();
+    const float speed = finiteOr (speedParam, 90.0f);
     const float d = speed < 0.0f ? 1.0f : (100.0f - std::min (speed, 100.0f)) / 100.0f;
 
-    shifter.amount = 0.01f * amountParam->load();
+    shifter.amount = 0.01f * finiteOr (amountParam, 100.0f);
     shifter.retuneMs = 400.0f * d * d + 1.0f;
-    shifter.mix = 0.01f * mixParam->load();
-    shifter.vibratoCents = 0.5f * vibratoParam->load(); // full scale is 50 cents of depth
+    shifter.mix = 0.01f * finiteOr (mixParam, 100.0f);
+    shifter.vibratoCents = 0.5f * finiteOr (vibratoParam, 0.0f); // full scale is 50 cents of depth
     shifter.vibratoHz = 5.5f;
 }
 

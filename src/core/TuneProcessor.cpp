@@ -39,7 +39,7 @@ bool TuneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 double TuneProcessor::currentTonicHz() const
 {
-    const int root = (int) rootParam->load();
-    const double tuning = tuningParam->load();
+    const int root = (int) finiteOr (rootParam, 4.0f);
+    const double tuning = finiteOr (tuningParam, 440.0f);
     return tuning * std::pow (2.0, (root - 9) / 12.0);
 }

@@ -5,6 +5,7 @@
 #include "PsolaShifter.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
@@ -60,6 +61,14 @@ public:
     std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
 
 private:
+    /** A parameter's raw value, or fallback when a host has written something that is not a number:
+        one NaN in the engine's arithmetic would otherwise silence the output until the next prepare. */
+    static float finiteOr (const std::atomic<float>* param, float fallback)
+    {
+        const float v = param->load();
+        return std::isfinite (v) ? v : fallback;
+    }
+
     void keepParametersTheStateDoesNotName (juce::XmlElement& stateXml) const;
     void writeEngineSettings();
     void followLowLatencySwitch();

@@ -111,6 +111,33 @@ TEST (HostTorture, HostileSamplesBecomeSilenceNotNoise)
     }
 }
 
+TEST (HostTorture, NonNumbersWrittenByAHostDoNotSilenceTheOutput)
+{
+    // A misbehaving host can store anything in a parameter; the chain must keep producing sound.
+    const auto voice = TestSignals::harmonicTone (220.0, 44100.0, 44100);
+    for (const char* id : {"amount", "speed", "mix", "vibrato", "tuning", "root"})
+        for (float bad : {std::nanf (""), INFINITY, -INFINITY})
+        {
+            TuneProcessor p;
+            p.prepareToPlay (44100.0, 512);
+            p.apvts.getRawParameterValue (id)->store (bad);
+            juce::AudioBuffer<float> buffer (1, 512);
+            juce::MidiBuffer midi;
+            float peak = 0.0f;
+            for (int start = 0; start + 512 <= (int) voice.size(); start += 512)
+            {
+                buffer.copyFrom (0, 0, voice.data() + start, 512);
+                p.processBlock (buffer, midi);
+                for (int i = 0; i < 512; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << id << " = " << bad;
+                    peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+                }
+            }
+            EXPECT_GT (peak, 0.1f) << id << " = " << bad;
+        }
+}
+
 TEST (HostTorture, StateSurvivesARoundTripMidStream)
 {
     TuneProcessor a;
