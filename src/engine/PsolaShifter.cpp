@@ -191,6 +191,27 @@ float readAt (const float* hist, const float* sinc, double p)
     return (b - a) * (float) t + a;
 }
 
+// Where one read's 16 history samples and its table row start, and its blend fraction between rows.
+// A read that wraps around the end of the history gets a contiguous copy in wrapped.
+inline void locateRead (const float* hist, const float* sinc, double pos, float (&wrapped)[16],
+                        const float*& samples, const float*& taps, float& frac)
+{
+    const auto i = (std::int64_t) pos;
+    const double g = (pos - (double) i) * 256.0;
+    const int row = (int) g;
+    frac = (float) (g - row);
+    taps = sinc + 16 * row;
+    const std::int64_t first = i - 7;
+    if ((first & kMask) <= kHistorySize - 16)
+        samples = hist + (first & kMask);
+    else
+    {
+        for (int j = 0; j < 16; ++j)
+            wrapped[j] = hist[(first + j) & kMask];
+        samples = wrapped;
+    }
+}
+
 // Reads 4 x Groups positions at once, one per SIMD lane. Each lane performs exactly readAt's
 // operations in the same order (products rounded to float, then summed tap by tap), so the results
 // are identical; the independent sums only hide each other's add latency.
@@ -204,22 +225,7 @@ void readMany (const float* hist, const float* sinc, const double* pos, float* o
     const float* h[n];
     const float* ta[n];
     for (int k = 0; k < n; ++k)
-    {
-        const auto i = (std::int64_t) pos[k];
-        const double g = (pos[k] - (double) i) * 256.0;
-        const int row = (int) g;
-        frac[k] = (float) (g - row);
-        ta[k] = sinc + 16 * row;
-        const std::int64_t first = i - 7;
-        if ((first & kMask) <= kHistorySize - 16)
-            h[k] = hist + (first & kMask);
-        else
-        {
-            for (int j = 0; j < 16; ++j)
-                wrapped[k][j] = hist[(first + j) & kMask];
-            h[k] = wrapped[k];
-        }
-    }
+        locateRead (hist, sinc, pos[k], wrapped[k], h[k], ta[k], frac[k]);
 
     __m128 a[Groups], b[Groups];
     for (int g = 0; g < Groups; ++g)
@@ -271,22 +277,7 @@ __attribute__ ((target ("avx"))) void readEight (const float* hist, const float*
     const float* h[8];
     const float* ta[8];
     for (int k = 0; k < 8; ++k)
-    {
-        const auto i = (std::int64_t) pos[k];
-        const double g = (pos[k] - (double) i) * 256.0;
-        const int row = (int) g;
-        frac[k] = (float) (g - row);
-        ta[k] = sinc + 16 * row;
-        const std::int64_t first = i - 7;
-        if ((first & kMask) <= kHistorySize - 16)
-            h[k] = hist + (first & kMask);
-        else
-        {
-            for (int j = 0; j < 16; ++j)
-                wrapped[k][j] = hist[(first + j) & kMask];
-            h[k] = wrapped[k];
-        }
-    }
+        locateRead (hist, sinc, pos[k], wrapped[k], h[k], ta[k], frac[k]);
 
     __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
     for (int q = 0; q < 16; q += 4)
