@@ -400,6 +400,8 @@ void PsolaShifter::process (float* samples, int count)
             hopCountdown = hop;
             tracker.analyse (hist, kMask, written);
             updateTarget();
+            if (observer != nullptr)
+                observer->analysed (*this, newest);
             limits = spliceLimits(); // the period may have changed
         }
 

@@ -21,6 +21,16 @@
 */
 struct PsolaShifter
 {
+    /** Told after every tracker analysis, on the thread that runs process(), once the target has been
+        updated: the shifter's members (tracker, detectedHz, voiced, lastDegree, ratio, ...) describe that
+        analysis. An observer must not allocate, lock or wait. */
+    struct AnalysisObserver
+    {
+        virtual ~AnalysisObserver() = default;
+        /** sampleIndex: absolute index of the newest input sample the analysis saw. */
+        virtual void analysed (const PsolaShifter& shifter, std::int64_t sampleIndex) noexcept = 0;
+    };
+
     /** Windowed-sinc interpolation weights: 257 rows of 16 taps, one row per 1/256 of a sample.
         Tap j of row r weights history sample i - 7 + j for a read at i + r / 256; every row sums to 1. */
     struct SincTable
@@ -126,6 +136,7 @@ struct PsolaShifter
     bool degreeBypass[24] = {};
     std::uint32_t scaleKey = 0xFFFFFFFFu; ///< bit i = degreeOn[i]; all ones matches no 24-bit set
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
+    AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };
 
 inline PsolaShifter::SpliceLimits PsolaShifter::spliceLimits() const
