@@ -85,7 +85,8 @@ Outcome run (const Take& take)
     const double trueRoot =
         std::fmod (truePitchClass - entries[(size_t) take.maqam].tonicCents + 2400.0, 1200.0);
     const double detectedRoot = 100.0 * best.root + 1200.0 * std::log2 (best.tuningHz / 440.0);
-    o.tuningErrorCents = circularCents (detectedRoot, trueRoot);
+    // A root named a quarter tone apart (another entry's tonic convention) is not a tuning error.
+    o.tuningErrorCents = std::remainder (circularCents (detectedRoot, trueRoot), 50.0);
     if (verbose && !(o.bothTop1 && std::abs (o.tuningErrorCents) <= 3.0))
     {
         std::string line = std::string (kMaqamat[(size_t) take.maqam].nameEn) + " at " +

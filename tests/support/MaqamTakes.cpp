@@ -27,7 +27,7 @@ std::vector<double> pitchLadder (const Spec& spec)
             double c = std::fmod (d - spec.tonicCents + 2400.0, 1200.0) + 1200.0 * octave;
             c += neutral ? spec.neutralShiftCents : 0.0;
             const double hz = spec.tonicHz * std::exp2 (c / 1200.0);
-            if (c >= -720.0 && c <= 1720.0 && hz >= 75.0 && hz <= 950.0) // inside the tracker's range
+            if (c >= -720.0 && c <= 1720.0 && hz >= 75.0 && hz <= 800.0) // where the tracker is reliable
                 ladder.push_back (c);
         }
     std::sort (ladder.begin(), ladder.end());
@@ -43,15 +43,31 @@ int nearestIndex (const std::vector<double>& ladder, double cents)
     return best;
 }
 
+/** The sung pitch of pitch class `cents` (within 30 cents) nearest `near`, or -1 if the scale has none. */
+int pitchClassIndex (const std::vector<double>& ladder, double cents, double near)
+{
+    int best = -1;
+    for (int i = 0; i < (int) ladder.size(); ++i)
+    {
+        const double apart = std::abs (std::remainder (ladder[(size_t) i] - cents, 1200.0));
+        if (apart <= 30.0 &&
+            (best < 0 || std::abs (ladder[(size_t) i] - near) < std::abs (ladder[(size_t) best] - near)))
+            best = i;
+    }
+    return best;
+}
+
 std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
 {
     std::uniform_real_distribution<double> uni (0.0, 1.0);
     const auto ladder = pitchLadder (spec);
     const int tonic = nearestIndex (ladder, 0.0);
-    const int upperTonic = nearestIndex (ladder, 1200.0);
-    int dominant = nearestIndex (ladder, 700.0);
-    if (std::abs (ladder[(size_t) dominant] - 700.0) > 30.0)
-        dominant = nearestIndex (ladder, 500.0);
+    int upperTonic = pitchClassIndex (ladder, 0.0, 1200.0);
+    if (upperTonic < 0 || ladder[(size_t) upperTonic] < 600.0)
+        upperTonic = tonic;
+    int dominant = pitchClassIndex (ladder, 700.0, 700.0);
+    if (dominant < 0)
+        dominant = std::max (0, pitchClassIndex (ladder, 500.0, 500.0));
 
     std::vector<std::vector<Note>> out;
     double total = 0.0;

@@ -6,7 +6,8 @@
 
 /** Synthetic sung takes in a given maqam, for the detector's tests and accuracy benchmark.
 
-    Phrases wander stepwise over the scale across about an octave and a half around the tonic, with
+    Phrases wander stepwise over the scale across about an octave and a half around the tonic (kept
+    within 75-800 Hz: above about 850 Hz the period tracker locks onto subharmonics), with
     octave leaps, short ornaments, glides between notes, vibrato, slow drift and each note's
     intonation scattered by up to +-15 cents. The dominant (the degree nearest a fifth, else a fourth,
     above the tonic) is favoured, so it is usually the most frequent note; most phrases end on the

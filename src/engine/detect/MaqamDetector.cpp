@@ -9,7 +9,8 @@ constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz
 constexpr double finalNoteWeight = 3.0;     // the final note (qarar) outweighs any one phrase ending
 constexpr double maxRestingSeconds = 2.0;   // a very long held note is not worth more than this
 constexpr double degreeWindowCents = 30.0;  // a degree's own sung pitches, for the root's refinement
-constexpr double degreeMinSeconds = 0.3;    // a degree sung less than this does not move the root
+constexpr double degreeMinNotes = 2.0;      // a degree sung fewer times does not move the root
+constexpr double minNoteSeconds = 0.1;      // shorter stable fragments are not notes
 constexpr double confidenceSpread = 0.05;   // score difference that makes one candidate e times likelier
 constexpr double fullFitCorrelation = 0.5;  // a scale fit this good does not lower the confidence
 
@@ -41,6 +42,8 @@ void MaqamDetector::prepare (const Detect::ScaleEntry* entries, int numEntries, 
     scorer.prepare (entries, numEntries);
     pitchMass.assign (bins, 0.0f);
     restMass.assign (bins, 0.0f);
+    noteMass.assign (bins, 0.0f);
+    roundNotes.assign (bins, 0.0f);
     roundPitch.assign (bins, 0.0f);
     roundRest.assign (bins, 0.0f);
     pitchCount.assign (bins, 0u);
@@ -54,6 +57,7 @@ void MaqamDetector::reset()
     filter.reset();
     std::fill (pitchMass.begin(), pitchMass.end(), 0.0f);
     std::fill (restMass.begin(), restMass.end(), 0.0f);
+    std::fill (noteMass.begin(), noteMass.end(), 0.0f);
     std::fill (pitchCount.begin(), pitchCount.end(), 0u);
     std::fill (octaveMass.begin(), octaveMass.end(), 0.0f);
     stableCount = 0.0;
@@ -70,6 +74,8 @@ void MaqamDetector::push (double hz, double confidence)
     const auto out = filter.push (hz, confidence);
     if (out.stable)
         addStable (out.stableCents);
+    if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
+        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
     if (out.resting)
         addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds));
 
@@ -85,6 +91,8 @@ void MaqamDetector::push (double hz, double confidence)
 void MaqamDetector::finishTake()
 {
     const auto out = filter.finishTake();
+    if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
+        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
     if (out.resting)
         addResting (out.restingCents, finalNoteWeight * std::min (out.restingSeconds, maxRestingSeconds));
 }
@@ -120,6 +128,7 @@ void MaqamDetector::startRound()
 {
     std::copy (pitchMass.begin(), pitchMass.end(), roundPitch.begin());
     std::copy (restMass.begin(), restMass.end(), roundRest.begin());
+    std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
     roundRestTotal = restTotal;
     roundStableCount = stableCount;
     roundRestingNotes = restingNotes;
@@ -230,14 +239,13 @@ void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const S
 
 double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
 {
-    // Each degree on the semitone grid is measured as the centroid of the pitches sung around it, and
-    // the root moves by their mean deviation: every degree counts once, however long it was held, so
-    // one long final note cannot pull the reference. Neutral degrees are left out (their intonation
-    // varies between traditions) unless fewer than two others were sung.
+    // The notes sung near each degree on the semitone grid are compared with it, and the root moves by
+    // their mean deviation: every note counts once, however long it was held, so one long final note
+    // cannot pull the reference. Neutral degrees are left out (their intonation varies between
+    // traditions) unless fewer than two others were sung.
     const auto& g = scorer.group (groupIndex);
-    double sums[2] = {0.0, 0.0};
-    int counts[2] = {0, 0};
-    const double minMass = degreeMinSeconds * perSecond;
+    double sums[2] = {0.0, 0.0}, counts[2] = {0.0, 0.0};
+    const double minMass = degreeMinNotes;
     for (int d = 0; d < g.numDegrees; ++d)
     {
         double gap = 1200.0;
@@ -257,7 +265,7 @@ double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
             for (long long b = (long long) std::ceil (centre - halfWidth);
                  b <= (long long) std::floor (centre + halfWidth); ++b)
             {
-                const double w = roundPitch[(size_t) wrapBin (b)];
+                const double w = roundNotes[(size_t) wrapBin (b)];
                 mass += w;
                 moment += w * ((double) b - centre);
             }
@@ -268,11 +276,11 @@ double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
         if (mass < minMass)
             continue;
         const int kind = g.neutral[d] ? 1 : 0;
-        sums[kind] += std::remainder (centre - (rootCents + g.degreeBins[d]), 1200.0);
-        ++counts[kind];
+        sums[kind] += mass * std::remainder (centre - (rootCents + g.degreeBins[d]), 1200.0);
+        counts[kind] += mass;
     }
-    const int kind = counts[0] >= 2 ? 0 : 1;
-    if (counts[kind] == 0)
+    const int kind = counts[0] >= 2.0 * degreeMinNotes ? 0 : 1;
+    if (counts[kind] <= 0.0)
         return rootCents;
     return wrapCents (rootCents + sums[kind] / counts[kind]);
 }

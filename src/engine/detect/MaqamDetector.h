@@ -63,10 +63,11 @@ private:
     ScaleScorer scorer;
     double perSecond = 333.0;
 
-    std::vector<float> pitchMass, restMass;   // accumulating histograms
-    std::vector<float> roundPitch, roundRest; // what the running round evaluates
-    std::vector<std::uint32_t> pitchCount;    // stable analyses per bin
-    std::vector<float> octaveMass;            // octaves x 24 quarter tones, to place the tonic in Hz
+    std::vector<float> pitchMass, restMass;               // accumulating histograms
+    std::vector<float> noteMass;                          // one unit per note, at its mean pitch
+    std::vector<float> roundPitch, roundRest, roundNotes; // what the running round evaluates
+    std::vector<std::uint32_t> pitchCount;                // stable analyses per bin
+    std::vector<float> octaveMass; // octaves x 24 quarter tones, to place the tonic in Hz
     double stableCount = 0.0, restTotal = 0.0;
     int restingNotes = 0;
 

@@ -65,14 +65,14 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
     if (out.stable)
     {
         if (current.count > 0 && std::abs (out.stableCents - current.meanCents()) > noteToleranceCents)
-            closeCurrentNote();
+            closeCurrentNote (out);
         current.sumCents += out.stableCents;
         ++current.count;
         current.lastIndex = index;
     }
     else if (current.count > 0)
     {
-        closeCurrentNote();
+        closeCurrentNote (out);
     }
 
     // A silence long enough to end a phrase: the note held just before it is a resting note.
@@ -94,19 +94,27 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
 
 StablePitchFilter::Output StablePitchFilter::finishTake()
 {
-    if (current.count > 0)
-        closeCurrentNote();
     Output out;
+    if (current.count > 0)
+        closeCurrentNote (out);
     // The final note counts even when the take is cut a little after it, but not after a long silence
     // that already reported it.
     if (!restReported && last.count >= minNoteAnalyses && index - last.lastIndex <= restAnalyses)
-        out = restingOutput (last, perSecond);
+    {
+        const Output rest = restingOutput (last, perSecond);
+        out.resting = true;
+        out.restingCents = rest.restingCents;
+        out.restingSeconds = rest.restingSeconds;
+    }
     restReported = true;
     return out;
 }
 
-void StablePitchFilter::closeCurrentNote()
+void StablePitchFilter::closeCurrentNote (Output& out)
 {
+    out.noteEnded = true;
+    out.noteCents = current.meanCents();
+    out.noteSeconds = current.count / perSecond;
     // Short fragments (ornaments, the stable part of a glide) do not replace the last real note.
     if (current.count >= minNoteAnalyses || last.count < minNoteAnalyses ||
         current.lastIndex - last.lastIndex > maxRestGap)

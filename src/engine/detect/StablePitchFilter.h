@@ -24,6 +24,9 @@ public:
         bool resting = false;
         double restingCents = 0.0; ///< absolute cents of the resting note (valid when resting)
         double restingSeconds = 0.0;
+        bool noteEnded = false;
+        double noteCents = 0.0; ///< absolute cents of the note that just ended (valid when noteEnded)
+        double noteSeconds = 0.0;
     };
 
     void prepare (double analysesPerSecond);
@@ -60,6 +63,6 @@ private:
     Note current, last;
     bool restReported = true;
 
-    void closeCurrentNote();
+    void closeCurrentNote (Output& out);
     static Output restingOutput (const Note& note, double perSecond);
 };
