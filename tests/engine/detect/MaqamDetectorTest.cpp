@@ -170,12 +170,13 @@ TEST (MaqamDetector, SharedStepSetIsOneCandidateWithAllNames)
 TEST (MaqamDetector, ProposesNothingWithoutEnoughStablePitch)
 {
     const double rate = 44100.0;
+    const auto sung = MaqamTakes::render (takeOf (rast, 200.0, 20.0, 51));
     const struct
     {
         const char* name;
         std::vector<float> audio;
     } cases[] = {
-        {"3 s of singing", MaqamTakes::render (takeOf (rast, 200.0, 3.0, 51))},
+        {"3 s of singing", std::vector<float> (sung.begin(), sung.begin() + (long) (3 * rate))},
         {"silence", std::vector<float> ((size_t) (20 * rate), 0.0f)},
         {"white noise", TestSignals::noise ((int) (20 * rate), 0.3f, 52)},
     };
