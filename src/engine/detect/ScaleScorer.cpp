@@ -73,6 +73,16 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             ++g.numDegrees;
             g.stepEnabled[wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
         }
+        // A neutral degree is tolerant only where it has room: beside a degree 50 cents away its wide
+        // kernel would swallow that degree's notes.
+        for (int d = 0; d < g.numDegrees; ++d)
+        {
+            g.tolerant[d] = g.neutral[d];
+            for (int other = 0; other < g.numDegrees; ++other)
+                if (other != d && std::abs (std::remainder ((double) (g.degreeBins[d] - g.degreeBins[other]),
+                                                            1200.0)) < 99.0)
+                    g.tolerant[d] = false;
+        }
         g.tonicCents = std::fmod (std::fmod (entry.tonicCents, 1200.0) + 1200.0, 1200.0);
         if (g.numDegrees == 0)
             continue;
@@ -95,7 +105,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         std::vector<double> shape (bins, 0.0);
         for (int d = 0; d < g.numDegrees; ++d)
         {
-            const auto& k = g.neutral[d] ? wideKernel : narrowKernel;
+            const auto& k = g.tolerant[d] ? wideKernel : narrowKernel;
             const int radius = (int) k.size() / 2;
             for (int i = -radius; i <= radius; ++i)
                 shape[(size_t) wrapBin (g.degreeBins[d] + i)] += k[(size_t) (i + radius)];
@@ -156,7 +166,7 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double&
 {
     double dot = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
-        dot += (g.neutral[d] ? wideMatch : narrowMatch)[(size_t) (t + g.degreeBins[d])];
+        dot += (g.tolerant[d] ? wideMatch : narrowMatch)[(size_t) (t + g.degreeBins[d])];
     const double denominator = bins * smoothedDeviation * g.templateDeviation;
     correlation = denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
     restShare = std::min (1.0, restSmoothed[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);

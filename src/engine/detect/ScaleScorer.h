@@ -27,7 +27,8 @@ public:
         int entries[Detect::maxNamesPerCandidate]{};
         int numEntries = 0;
         int degreeBins[Detect::maxDegrees]{};
-        bool neutral[Detect::maxDegrees]{};
+        bool neutral[Detect::maxDegrees]{};  ///< a quarter-tone degree (off the semitone grid)
+        bool tolerant[Detect::maxDegrees]{}; ///< scored with the wide kernel
         int numDegrees = 0;
         double tonicCents = 0.0;
         double templateMean = 0.0;
