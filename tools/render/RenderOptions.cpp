@@ -178,8 +178,14 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         juce::String error;
-        if (name == "--maqam")
+        if (name == "--maqam" && value.trim().equalsIgnoreCase ("auto"))
         {
+            o.detectMaqam = true;
+            o.maqamIndex.reset();
+        }
+        else if (name == "--maqam")
+        {
+            o.detectMaqam = false;
             const auto index = MaqamLookup::find (value);
             if (!index)
                 return failure (unknownMaqamMessage (value));
@@ -283,7 +289,9 @@ juce::String RenderCommandLine::helpText()
       << "  --maqam NAME|INDEX   English or Arabic name, or catalogue position 0-"
       << (int) kMaqamat.size() - 1 << ";\n"
       << "                       switches exactly its steps on (s0..s23), as the editor does;\n"
-      << "                       a new instance has Sikah's steps on\n"
+      << "                       a new instance has Sikah's steps on;\n"
+      << "                       auto: detect the maqam, root and tuning from INPUT first (and say\n"
+      << "                       what was chosen unless -q); --root and --tuning still win\n"
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
       << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"
       << "  --list-maqamat       list the catalogue and exit\n"
