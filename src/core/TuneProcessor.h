@@ -3,13 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PsolaShifter.h"
+#include "detect/LiveDetection.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
-class TuneProcessor : public juce::AudioProcessor
+class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver
 {
 public:
     TuneProcessor();
@@ -60,6 +61,9 @@ public:
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
     std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
 
+    /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
+    LiveDetection liveDetection;
+
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
         one NaN in the engine's arithmetic would otherwise silence the output until the next prepare. */
@@ -74,6 +78,9 @@ private:
     void followLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
+
+    /** The engine's analyses, handed to every consumer (TuneAnalysisTaps.cpp). Audio thread. */
+    void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
     PsolaShifter shifter;

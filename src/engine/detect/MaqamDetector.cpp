@@ -79,8 +79,10 @@ void MaqamDetector::push (double hz, double confidence)
     if (out.resting)
         addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds));
 
-    if (liveEvaluation)
+    // Live: one bounded slice of an evaluation round every few analyses.
+    if (liveEvaluation && ++analysesSinceSlice >= liveSliceEvery)
     {
+        analysesSinceSlice = 0;
         if (roundStage < 0)
             startRound();
         else
@@ -138,6 +140,7 @@ void MaqamDetector::startRound()
 bool MaqamDetector::advanceRound()
 {
     constexpr int smoothingSlices = bins / ScaleScorer::sliceBins;
+    constexpr int groupSlices = bins / ScaleScorer::slicePositions;
     const bool enough = roundStableCount >= minStableSeconds * perSecond;
 
     if (enough && roundStage < smoothingSlices)
@@ -149,10 +152,17 @@ bool MaqamDetector::advanceRound()
         ++roundStage;
         return false;
     }
-    if (enough && roundStage < smoothingSlices + scorer.numGroups())
+    if (enough && roundStage < smoothingSlices + scorer.numGroups() * groupSlices)
     {
-        const int g = roundStage - smoothingSlices;
-        groupBest[(size_t) g] = scorer.scoreGroup (g);
+        const int g = (roundStage - smoothingSlices) / groupSlices;
+        const int slice = (roundStage - smoothingSlices) % groupSlices;
+        auto& best = groupBest[(size_t) g];
+        if (slice == 0)
+            best = {};
+        scorer.scorePositions (g, slice * ScaleScorer::slicePositions,
+                               (slice + 1) * ScaleScorer::slicePositions, best);
+        if (slice == groupSlices - 1)
+            scorer.refinePosition (g, best);
         ++roundStage;
         return false;
     }

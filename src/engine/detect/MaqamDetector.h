@@ -43,8 +43,11 @@ public:
     /** The last published result. */
     const Detect::Result& result() const { return published; }
 
-    /** When set, push() advances an evaluation round by one bounded slice and publishes each round. */
+    /** When set, push() advances an evaluation round by one bounded slice every liveSliceEvery
+        analyses (a round of the full catalogue takes a few hundred slices, about a second at a 3 ms
+        hop) and publishes each round. */
     bool liveEvaluation = false;
+    int liveSliceEvery = 2;
 
     /** Stable pitch needed before any candidate is proposed. */
     double minStableSeconds = 5.0;
@@ -72,7 +75,8 @@ private:
     int restingNotes = 0;
 
     std::vector<ScaleScorer::Best> groupBest; // per group, this round
-    int roundStage = -1;                      // -1 idle; then smoothing slices; then one group each
+    int roundStage = -1; // -1 idle; then smoothing slices; then scoring slices, a few per group
+    int analysesSinceSlice = 0;
     double roundRestTotal = 0.0, roundStableCount = 0.0;
     int roundRestingNotes = 0;
 

@@ -173,12 +173,10 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double&
     return correlation + restWeight * restShare;
 }
 
-ScaleScorer::Best ScaleScorer::scoreGroup (int index) const
+void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
 {
     const Group& g = groups[(size_t) index];
-    Best best;
-    int bestT = 0;
-    for (int t = 0; t < bins; ++t)
+    for (int t = std::max (0, first); t < std::min (bins, last); ++t)
     {
         double correlation = 0.0, restShare = 0.0;
         const double s = scoreAt (g, t, correlation, restShare);
@@ -187,16 +185,28 @@ ScaleScorer::Best ScaleScorer::scoreGroup (int index) const
             best.score = s;
             best.correlation = correlation;
             best.restShare = restShare;
-            bestT = t;
+            best.rootCents = t;
         }
     }
+}
 
+void ScaleScorer::refinePosition (int index, Best& best) const
+{
     // Continuous position: the vertex of the parabola through the best position and its neighbours.
+    const Group& g = groups[(size_t) index];
+    const int bestT = (int) best.rootCents;
     double unused0 = 0.0, unused1 = 0.0;
     const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1);
     const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1);
     const double curvature = before - 2.0 * best.score + after;
     const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
+}
+
+ScaleScorer::Best ScaleScorer::scoreGroup (int index) const
+{
+    Best best;
+    scorePositions (index, 0, bins, best);
+    refinePosition (index, best);
     return best;
 }

@@ -62,8 +62,14 @@ public:
     /** The best root position of group g. Needs smooth() over all bins and finishSmoothing(). */
     Best scoreGroup (int g) const;
 
-    /** Bins a smoothing slice of a live round covers. */
-    static constexpr int sliceBins = 100;
+    /** scoreGroup() in slices: root positions [first, last) update best (whose rootCents holds the
+        best whole position until refinePosition() makes it continuous). */
+    void scorePositions (int g, int first, int last, Best& best) const;
+    void refinePosition (int g, Best& best) const;
+
+    /** Bins a smoothing slice, and root positions a scoring slice, of a live round cover. */
+    static constexpr int sliceBins = 20;
+    static constexpr int slicePositions = 300;
 
 private:
     std::vector<Group> groups;
