@@ -146,7 +146,9 @@ bool MaqamDetector::advanceRound()
     if (enough && roundStage < smoothingSlices)
     {
         const int first = roundStage * ScaleScorer::sliceBins;
-        scorer.smooth (roundPitch.data(), roundRest.data(), first, first + ScaleScorer::sliceBins);
+        if (roundStage == 0)
+            scorer.load (roundPitch.data(), roundRest.data());
+        scorer.smooth (first, first + ScaleScorer::sliceBins);
         if (roundStage == smoothingSlices - 1)
             scorer.finishSmoothing (roundRestTotal);
         ++roundStage;

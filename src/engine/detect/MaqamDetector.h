@@ -44,10 +44,10 @@ public:
     const Detect::Result& result() const { return published; }
 
     /** When set, push() advances an evaluation round by one bounded slice every liveSliceEvery
-        analyses (a round of the full catalogue takes a few hundred slices, about a second at a 3 ms
+        analyses (a round of the full catalogue takes about 300 slices, about 5 s at a 3 ms
         hop) and publishes each round. */
     bool liveEvaluation = false;
-    int liveSliceEvery = 2;
+    int liveSliceEvery = 6;
 
     /** Stable pitch needed before any candidate is proposed. */
     double minStableSeconds = 5.0;

@@ -12,7 +12,7 @@ constexpr double restSigmaCents = 20.0;   // resting notes: where the tonic is, 
 
 std::vector<float> gaussian (double sigma, double flatHalfWidth)
 {
-    const int radius = (int) std::ceil (flatHalfWidth + 4.0 * sigma);
+    const int radius = (int) std::ceil (flatHalfWidth + 3.0 * sigma); // 99.7 % of the mass
     std::vector<float> k ((size_t) (2 * radius + 1));
     double sum = 0.0;
     for (int i = -radius; i <= radius; ++i)
@@ -55,6 +55,10 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     narrowMatch.assign (2 * bins, 0.0f);
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
+    padding =
+        (int) std::max ({narrowKernel.size(), wideKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
+    paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
+    paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
 
     groups.clear();
     groups.reserve ((size_t) Detect::maxEntries);
@@ -123,27 +127,46 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     }
 }
 
-void ScaleScorer::convolveInto (const float* source, const std::vector<float>& kernel, float* dest, int first,
-                                int last)
+void ScaleScorer::convolveInto (const float* padded, int padding, const std::vector<float>& kernel,
+                                float* dest, int first, int last)
 {
-    const int radius = (int) kernel.size() / 2;
+    // padded[padding + b] is bin b, with the circle continued on both sides: no wrapping per tap.
+    // Kernels are symmetric; four running sums shorten the chain of dependent additions.
+    const int taps = (int) kernel.size();
+    const int radius = taps / 2;
+    const float* k = kernel.data();
     for (int b = first; b < last; ++b)
     {
-        double acc = 0.0;
-        for (int i = -radius; i <= radius; ++i)
-            acc += (double) source[wrapBin (b - i)] * kernel[(size_t) (i + radius)];
-        dest[b] = (float) acc;
+        const float* x = padded + padding + b - radius;
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        int i = 0;
+        for (; i + 4 <= taps; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                acc[lane] += (double) x[i + lane] * k[i + lane];
+        for (; i < taps; ++i)
+            acc[0] += (double) x[i] * k[i];
+        dest[b] = (float) ((acc[0] + acc[1]) + (acc[2] + acc[3]));
     }
 }
 
-void ScaleScorer::smooth (const float* pitchMass, const float* restMass, int first, int last)
+void ScaleScorer::load (const float* pitchMass, const float* restMass)
+{
+    for (int i = 0; i < bins + 2 * padding; ++i)
+    {
+        const int b = wrapBin (i - padding);
+        paddedPitch[(size_t) i] = pitchMass[b];
+        paddedRest[(size_t) i] = restMass[b];
+    }
+}
+
+void ScaleScorer::smooth (int first, int last)
 {
     first = std::clamp (first, 0, bins);
     last = std::clamp (last, first, bins);
-    convolveInto (pitchMass, plainKernel, smoothed.data(), first, last);
-    convolveInto (pitchMass, narrowKernel, narrowMatch.data(), first, last);
-    convolveInto (pitchMass, wideKernel, wideMatch.data(), first, last);
-    convolveInto (restMass, restKernel, restSmoothed.data(), first, last);
+    convolveInto (paddedPitch.data(), padding, plainKernel, smoothed.data(), first, last);
+    convolveInto (paddedPitch.data(), padding, narrowKernel, narrowMatch.data(), first, last);
+    convolveInto (paddedPitch.data(), padding, wideKernel, wideMatch.data(), first, last);
+    convolveInto (paddedRest.data(), padding, restKernel, restSmoothed.data(), first, last);
     std::copy (narrowMatch.begin() + first, narrowMatch.begin() + last, narrowMatch.begin() + bins + first);
     std::copy (wideMatch.begin() + first, wideMatch.begin() + last, wideMatch.begin() + bins + first);
 }
@@ -175,25 +198,23 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double&
 
 void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
 {
+    // A coarse pass: the scores are smooth at this spacing (the narrowest kernel is about 13 cents wide).
     const Group& g = groups[(size_t) index];
-    for (int t = std::max (0, first); t < std::min (bins, last); ++t)
-    {
-        double correlation = 0.0, restShare = 0.0;
-        const double s = scoreAt (g, t, correlation, restShare);
-        if (s > best.score)
-        {
-            best.score = s;
-            best.correlation = correlation;
-            best.restShare = restShare;
-            best.rootCents = t;
-        }
-    }
+    first = std::max (0, first);
+    first += (coarseStep - first % coarseStep) % coarseStep;
+    for (int t = first; t < std::min (bins, last); t += coarseStep)
+        consider (g, t, best);
 }
 
 void ScaleScorer::refinePosition (int index, Best& best) const
 {
-    // Continuous position: the vertex of the parabola through the best position and its neighbours.
     const Group& g = groups[(size_t) index];
+    const int coarseT = (int) best.rootCents;
+    for (int t = coarseT - coarseStep + 1; t < coarseT + coarseStep; ++t)
+        if (t != coarseT)
+            consider (g, wrapBin (t), best);
+
+    // Continuous position: the vertex of the parabola through the best position and its neighbours.
     const int bestT = (int) best.rootCents;
     double unused0 = 0.0, unused1 = 0.0;
     const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1);
@@ -201,6 +222,19 @@ void ScaleScorer::refinePosition (int index, Best& best) const
     const double curvature = before - 2.0 * best.score + after;
     const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
+}
+
+void ScaleScorer::consider (const Group& g, int t, Best& best) const
+{
+    double correlation = 0.0, restShare = 0.0;
+    const double s = scoreAt (g, t, correlation, restShare);
+    if (s > best.score)
+    {
+        best.score = s;
+        best.correlation = correlation;
+        best.restShare = restShare;
+        best.rootCents = t;
+    }
 }
 
 ScaleScorer::Best ScaleScorer::scoreGroup (int index) const

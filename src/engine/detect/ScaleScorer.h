@@ -53,8 +53,11 @@ public:
     int numGroups() const { return (int) groups.size(); }
     const Group& group (int g) const { return groups[(std::size_t) g]; }
 
-    /** Smooths bins [first, last) of the pitch and resting histograms into the working copies. */
-    void smooth (const float* pitchMass, const float* restMass, int first, int last);
+    /** Takes a copy of the pitch and resting histograms (bins values each) to evaluate. */
+    void load (const float* pitchMass, const float* restMass);
+
+    /** Smooths bins [first, last) of the loaded histograms. */
+    void smooth (int first, int last);
 
     /** After all bins are smoothed: the histogram's own statistics. */
     void finishSmoothing (double restTotal);
@@ -62,14 +65,17 @@ public:
     /** The best root position of group g. Needs smooth() over all bins and finishSmoothing(). */
     Best scoreGroup (int g) const;
 
-    /** scoreGroup() in slices: root positions [first, last) update best (whose rootCents holds the
-        best whole position until refinePosition() makes it continuous). */
+    /** scoreGroup() in slices: the coarse root positions in [first, last) update best (whose
+        rootCents holds the best whole position until refinePosition() searches around it and makes it
+        continuous). */
     void scorePositions (int g, int first, int last, Best& best) const;
     void refinePosition (int g, Best& best) const;
 
     /** Bins a smoothing slice, and root positions a scoring slice, of a live round cover. */
     static constexpr int sliceBins = 20;
     static constexpr int slicePositions = 300;
+    /** Spacing of the coarse search, cents. */
+    static constexpr int coarseStep = 4;
 
 private:
     std::vector<Group> groups;
@@ -80,6 +86,9 @@ private:
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
 
     double scoreAt (const Group& g, int t, double& correlation, double& restShare) const;
-    static void convolveInto (const float* source, const std::vector<float>& kernel, float* dest, int first,
-                              int last);
+    void consider (const Group& g, int t, Best& best) const;
+    static void convolveInto (const float* padded, int padding, const std::vector<float>& kernel, float* dest,
+                              int first, int last);
+    int padding = 0;
+    std::vector<float> paddedPitch, paddedRest; // the loaded histograms, the circle continued both sides
 };

@@ -43,7 +43,7 @@ TEST (LiveDetection, ProcessorDetectsWhatItHearsWithoutAllocating)
     for (double c : kMaqamat[(size_t) hijaz].cents)
         spec.degreeCents.push_back (c);
     spec.tonicHz = 196.0 * std::exp2 (13.0 / 1200.0); // G, 13 cents sharp
-    spec.seconds = 30.0;
+    spec.seconds = 50.0; // a live round takes a few seconds: the last one has heard most of it
     spec.seed = 3;
     const auto take = MaqamTakes::render (spec);
 
@@ -66,7 +66,9 @@ TEST (LiveDetection, ProcessorDetectsWhatItHearsWithoutAllocating)
             hijazInTopThree = hijazInTopThree || result.candidates[i].entries[n] == hijaz;
     EXPECT_TRUE (hijazInTopThree);
     EXPECT_EQ (best.root, 7);
-    EXPECT_NEAR (1200.0 * std::log2 (best.tuningHz / 440.0), 13.0, 3.0);
+    // Notes scatter by +-15 cents (8.7 c standard deviation); a few dozen of them fix the reference
+    // to about 1.6 c: 6 c is nearly four deviations.
+    EXPECT_NEAR (1200.0 * std::log2 (best.tuningHz / 440.0), 13.0, 6.0);
 
     p.liveDetection.setEnabled (false);
     p.liveDetection.setEnabled (true);
