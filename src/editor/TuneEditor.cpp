@@ -8,6 +8,7 @@
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 #include "UiLang.h"
+#include "detect/DetectTexts.h"
 
 #include <cmath>
 
@@ -103,6 +104,23 @@ TuneEditor::TuneEditor (TuneProcessor& p)
         "Low-latency mode for live monitoring (a little less clean, much less delay)");
     addAndMakeVisible (lowLatencyButton);
 
+    detectButton.setClickingTogglesState (true);
+    detectButton.setColour (juce::TextButton::buttonColourId, kField);
+    detectButton.setColour (juce::TextButton::buttonOnColourId, kGreen);
+    detectButton.setColour (juce::TextButton::textColourOffId, kTextDim);
+    detectButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
+    detectButton.onClick = [this] { setDetecting (detectButton.getToggleState()); };
+    addAndMakeVisible (detectButton);
+    detectPanel = std::make_unique<DetectPanel> (processor,
+                                                 [this]
+                                                 {
+                                                     setDetecting (false);
+                                                     maqamBox.setSelectedId (currentMaqamIndex() + 1,
+                                                                             juce::dontSendNotification);
+                                                     repaint();
+                                                 });
+    addChildComponent (*detectPanel);
+
     auto& tree = processor.apvts;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     lowLatencyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -139,6 +157,8 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     applyLanguage();
     setSize (kEditorWidth, kEditorHeight);
     startTimerHz (30);
+    // A reopened editor shows a detection that is still running.
+    setDetecting (processor.liveDetection.isEnabled());
 }
 
 TuneEditor::~TuneEditor()
@@ -203,12 +223,24 @@ void TuneEditor::applyLanguage()
     // The button names the language it switches to.
     languageButton.setButtonText (UiLang::english() ? ArabicText::forDisplay (juce::String::fromUTF8 ("عربي"))
                                                     : juce::String ("English"));
+    detectButton.setButtonText (ArabicText::forDisplay (DetectTexts::detectButton()));
+    if (detectPanel != nullptr)
+        detectPanel->applyLanguage();
 
     int previous = maqamBox.getSelectedId();
     fillMaqamBox();
     if (previous <= 0)
         previous = currentMaqamIndex() + 1;
     maqamBox.setSelectedId (previous, juce::dontSendNotification);
+}
+
+void TuneEditor::setDetecting (bool on)
+{
+    processor.liveDetection.setEnabled (on);
+    detectButton.setToggleState (on, juce::dontSendNotification);
+    detectPanel->show ({}); // on again starts empty
+    detectPanel->setPolling (on);
+    detectPanel->setVisible (on);
 }
 
 void TuneEditor::loadPreset (int index)
@@ -243,7 +275,12 @@ void TuneEditor::resized()
     titleLabel.setBounds (header.removeFromLeft (190));
     lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
-    versionLabel.setBounds (header.reduced (10, 0));
+    header.removeFromLeft (10);
+    detectButton.setBounds (header.getX(), 15, 72, 24); // the left end of the version label's area
+    header.removeFromLeft (76);
+    versionLabel.setBounds (header.withTrimmedRight (10));
+    if (detectPanel != nullptr)
+        detectPanel->setBounds (meterArea());
 
     area.removeFromTop (6);
     area.removeFromTop (176); // meter, drawn by paint
