@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -198,6 +199,28 @@ TEST (DetectCommand, BadInputExitsWithAReason)
     const auto nan = detect ({path ("nan.wav"), "--json"});
     ASSERT_EQ (nan.status, 0) << nan.err;
     EXPECT_TRUE (juce::JSON::parse (juce::String (nan.out))["maqam"].isInt());
+
+    // A header claiming three hours over half a minute of data (a recording cut short): only what the file
+    // holds is analysed, without writing three hours of audio.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.file ("sung.wav").loadFileAsData (bytes));
+        juce::int64 dataAt = -1;
+        for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+            if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "data", 4) == 0)
+            {
+                dataAt = (juce::int64) i;
+                break;
+            }
+        ASSERT_GT (dataAt, 0);
+        const auto claimed = (std::uint32_t) (3 * 3600 * rate * 4); // 32-bit float mono
+        std::memcpy (static_cast<char*> (bytes.getData()) + dataAt + 4, &claimed, 4);
+        ASSERT_TRUE (folder.file ("long.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto longRun = detect ({path ("long.wav"), "--json"});
+        ASSERT_EQ (longRun.status, 0) << longRun.err;
+        EXPECT_NEAR ((double) juce::JSON::parse (juce::String (longRun.out))["analysed_seconds"],
+                     (double) sung.size() / rate, 0.1);
+    }
 
     // A window inside the take is analysed on its own.
     const auto part = detect ({path ("sung.wav"), "--start", "5", "--length", "20", "--json"});

@@ -9,6 +9,22 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+/** The frames the file can hold: a PCM header may claim more than was ever written (a recorder that
+    crashed), and reading past the data would analyse silence. Compressed formats are taken at
+    their word. */
+juce::int64 samplesHeld (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    const bool pcm = format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF");
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    if (!pcm || bytesPerFrame <= 0)
+        return reader.lengthInSamples;
+    return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
+}
+} // namespace
+
 DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds, double lengthSeconds)
 {
     Outcome outcome;
@@ -38,14 +54,15 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
                      " Hz; needed: at least one channel, 8000 to 192000 Hz");
 
     const double rate = reader->sampleRate;
-    const double fileSeconds = (double) reader->lengthInSamples / rate;
-    if (reader->lengthInSamples <= 0)
+    const auto length = samplesHeld (*reader, file);
+    const double fileSeconds = (double) length / rate;
+    if (length <= 0)
         return fail ("INPUT holds no audio");
     if (startSeconds >= fileSeconds)
         return fail ("--start " + juce::String (startSeconds) + " s is not inside INPUT (" +
                      juce::String (fileSeconds, 2) + " s long)");
     const auto first = (juce::int64) std::llround (startSeconds * rate);
-    juce::int64 count = reader->lengthInSamples - first;
+    juce::int64 count = length - first;
     if (lengthSeconds > 0.0)
     {
         if (startSeconds + lengthSeconds > fileSeconds + 0.001)
