@@ -143,21 +143,26 @@ bool MaqamDetector::advanceRound()
     constexpr int groupSlices = bins / ScaleScorer::slicePositions;
     const bool enough = roundStableCount >= minStableSeconds * perSecond;
 
-    if (enough && roundStage < smoothingSlices)
+    if (enough && roundStage < 2 * smoothingSlices)
     {
-        const int first = roundStage * ScaleScorer::sliceBins;
+        // First every bin is smoothed, then its tolerant match (which reads its neighbours) is taken.
+        const int slice = roundStage % smoothingSlices;
+        const int first = slice * ScaleScorer::sliceBins;
         if (roundStage == 0)
             scorer.load (roundPitch.data(), roundRest.data());
-        scorer.smooth (first, first + ScaleScorer::sliceBins);
-        if (roundStage == smoothingSlices - 1)
+        if (roundStage < smoothingSlices)
+            scorer.smooth (first, first + ScaleScorer::sliceBins);
+        else
+            scorer.tolerate (first, first + ScaleScorer::sliceBins);
+        if (roundStage == 2 * smoothingSlices - 1)
             scorer.finishSmoothing (roundRestTotal);
         ++roundStage;
         return false;
     }
-    if (enough && roundStage < smoothingSlices + scorer.numGroups() * groupSlices)
+    if (enough && roundStage < 2 * smoothingSlices + scorer.numGroups() * groupSlices)
     {
-        const int g = (roundStage - smoothingSlices) / groupSlices;
-        const int slice = (roundStage - smoothingSlices) % groupSlices;
+        const int g = (roundStage - 2 * smoothingSlices) / groupSlices;
+        const int slice = (roundStage - 2 * smoothingSlices) % groupSlices;
         auto& best = groupBest[(size_t) g];
         if (slice == 0)
             best = {};

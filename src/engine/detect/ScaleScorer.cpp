@@ -7,7 +7,7 @@ namespace
 {
 constexpr double plainSigmaCents = 6.0;   // the histogram's own smoothing
 constexpr double narrowSigmaCents = 12.0; // a semitone-grid degree
-constexpr double wideFlatCents = 22.0;    // a neutral degree: flat this far either side, then narrow tails
+constexpr int toleranceCents = 25;        // a neutral degree matches the sung pitch best placed this near
 constexpr double restSigmaCents = 20.0;   // resting notes: where the tonic is, roughly
 
 std::vector<float> gaussian (double sigma, double flatHalfWidth)
@@ -47,16 +47,13 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
 {
     plainKernel = gaussian (plainSigmaCents, 0.0);
     const auto narrow = gaussian (narrowSigmaCents, 0.0);
-    const auto wide = gaussian (narrowSigmaCents, wideFlatCents);
     narrowKernel = convolveKernels (plainKernel, narrow);
-    wideKernel = convolveKernels (plainKernel, wide);
     restKernel = gaussian (restSigmaCents, 0.0);
     smoothed.assign (bins, 0.0f);
     narrowMatch.assign (2 * bins, 0.0f);
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
-    padding =
-        (int) std::max ({narrowKernel.size(), wideKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
+    padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
 
@@ -77,8 +74,8 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             ++g.numDegrees;
             g.stepEnabled[wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
         }
-        // A neutral degree is tolerant only where it has room: beside a degree 50 cents away its wide
-        // kernel would swallow that degree's notes.
+        // A neutral degree is tolerant only where it has room: beside a degree 50 cents away it would
+        // take that degree's notes for its own.
         for (int d = 0; d < g.numDegrees; ++d)
         {
             g.tolerant[d] = g.neutral[d];
@@ -109,7 +106,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         std::vector<double> shape (bins, 0.0);
         for (int d = 0; d < g.numDegrees; ++d)
         {
-            const auto& k = g.tolerant[d] ? wideKernel : narrowKernel;
+            const auto& k = narrowKernel;
             const int radius = (int) k.size() / 2;
             for (int i = -radius; i <= radius; ++i)
                 shape[(size_t) wrapBin (g.degreeBins[d] + i)] += k[(size_t) (i + radius)];
@@ -165,10 +162,25 @@ void ScaleScorer::smooth (int first, int last)
     last = std::clamp (last, first, bins);
     convolveInto (paddedPitch.data(), padding, plainKernel, smoothed.data(), first, last);
     convolveInto (paddedPitch.data(), padding, narrowKernel, narrowMatch.data(), first, last);
-    convolveInto (paddedPitch.data(), padding, wideKernel, wideMatch.data(), first, last);
     convolveInto (paddedRest.data(), padding, restKernel, restSmoothed.data(), first, last);
     std::copy (narrowMatch.begin() + first, narrowMatch.begin() + last, narrowMatch.begin() + bins + first);
-    std::copy (wideMatch.begin() + first, wideMatch.begin() + last, wideMatch.begin() + bins + first);
+}
+
+void ScaleScorer::tolerate (int first, int last)
+{
+    // The best match within +-toleranceCents: where the singer put a neutral step, not where it is
+    // written. A maximum rather than a wider kernel, so the template's shape (and its correlation's
+    // normalisation) stays that of the narrow kernel.
+    first = std::clamp (first, 0, bins);
+    last = std::clamp (last, first, bins);
+    for (int b = first; b < last; ++b)
+    {
+        float best = 0.0f;
+        for (int i = -toleranceCents; i <= toleranceCents; ++i)
+            best = std::max (best, narrowMatch[(size_t) (b + i + bins) % bins]);
+        wideMatch[(size_t) b] = best;
+        wideMatch[(size_t) (b + bins)] = best;
+    }
 }
 
 void ScaleScorer::finishSmoothing (double restTotal)

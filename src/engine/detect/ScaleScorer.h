@@ -9,11 +9,12 @@
 
     The histogram (1-cent bins, cents above C) is smoothed slightly; each step set becomes a template
     of one kernel per degree, and the score at root position t is the Pearson correlation between the
-    smoothed histogram and the template moved to t. Degrees on the semitone grid use a narrow kernel;
-    neutral degrees (quarter tones) a flat-topped one, so a neutral step sung 30-40 cents off its
-    nominal place still counts as that step rather than as the nearest other entry's step. The resting
-    notes add evidence at the template's tonic. Correlations are computed through two pre-smoothed
-    copies of the histogram, so a position costs one read per degree.
+    smoothed histogram and the template moved to t. Every degree has the same narrow kernel, but a
+    neutral degree (a quarter tone with room around it) reads the best match within 25 cents of its
+    nominal place, so a neutral step sung 30-40 cents off still counts as that step rather than as the
+    nearest other entry's step. The resting notes add evidence at the template's tonic. Correlations
+    are computed through two pre-smoothed copies of the histogram (narrow and tolerant), so a position
+    costs one read per degree.
 
     Entries with the same steps and the same tonic are merged into one group. prepare() allocates;
     everything else works in place. Smoothing can run in slices so a live owner spreads the work. */
@@ -28,7 +29,7 @@ public:
         int numEntries = 0;
         int degreeBins[Detect::maxDegrees]{};
         bool neutral[Detect::maxDegrees]{};  ///< a quarter-tone degree (off the semitone grid)
-        bool tolerant[Detect::maxDegrees]{}; ///< scored with the wide kernel
+        bool tolerant[Detect::maxDegrees]{}; ///< matched anywhere within the tolerance
         int numDegrees = 0;
         double tonicCents = 0.0;
         double templateMean = 0.0;
@@ -59,6 +60,9 @@ public:
     /** Smooths bins [first, last) of the loaded histograms. */
     void smooth (int first, int last);
 
+    /** After every bin is smoothed: the tolerant match of bins [first, last). */
+    void tolerate (int first, int last);
+
     /** After all bins are smoothed: the histogram's own statistics. */
     void finishSmoothing (double restTotal);
 
@@ -79,10 +83,11 @@ public:
 
 private:
     std::vector<Group> groups;
-    std::vector<float> narrowKernel, wideKernel, plainKernel, restKernel; // odd lengths, centred
-    std::vector<float> smoothed;                                          // plain smoothing (bins)
-    std::vector<float> narrowMatch, wideMatch; // two periods each, so t + degree needs no wrap
-    std::vector<float> restSmoothed;           // bins
+    std::vector<float> narrowKernel, plainKernel, restKernel; // odd lengths, centred
+    std::vector<float> smoothed;                              // plain smoothing (bins)
+    std::vector<float> narrowMatch,
+        wideMatch; // narrow and tolerant matches, two periods each, so t + degree needs no wrap
+    std::vector<float> restSmoothed; // bins
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
 
     double scoreAt (const Group& g, int t, double& correlation, double& restShare) const;
