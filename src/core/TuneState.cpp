@@ -1,4 +1,5 @@
 #include "TuneProcessor.h"
+#include "tuning/OffsetsState.h"
 
 #include <cmath>
 
@@ -9,7 +10,10 @@
 void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
+    {
+        OffsetsState::write (*xml, stepOffsets.load());
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -55,7 +59,10 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    const auto offsets = OffsetsState::read (*xml);
+    OffsetsState::strip (*xml);
     dropNonFiniteValues (*xml);
     keepParametersTheStateDoesNotName (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    stepOffsets.store (offsets);
 }
