@@ -131,6 +131,16 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    scaleBar->setOffsets (&processor.stepOffsets);
+
+    tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningChanged = [this]
+    {
+        maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+        scaleBar->repaint();
+        repaint();
+    };
+    addAndMakeVisible (*tuningButton);
 
     // Children created before they had this parent built their parts (slider text boxes) with the
     // default look and feel; let them pick up ours.
@@ -209,6 +219,8 @@ void TuneEditor::applyLanguage()
     if (previous <= 0)
         previous = currentMaqamIndex() + 1;
     maqamBox.setSelectedId (previous, juce::dontSendNotification);
+    if (tuningButton != nullptr)
+        tuningButton->applyLanguage();
 }
 
 void TuneEditor::loadPreset (int index)
@@ -280,6 +292,8 @@ void TuneEditor::resized()
     area.removeFromTop (8);
     if (scaleBar != nullptr)
         scaleBar->setBounds (area);
+    if (tuningButton != nullptr)
+        tuningButton->setBounds (TuningButton::boundsFor (area));
 }
 
 juce::Rectangle<int> TuneEditor::meterArea() const

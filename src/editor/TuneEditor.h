@@ -2,6 +2,7 @@
 
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
+#include "tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,6 +62,7 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
+    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
         speedAttachment, tuningAttachment;
