@@ -1,5 +1,7 @@
 #include "tuning/OffsetsState.h"
 #include "AllocationGuard.h"
+#include "TestSignals.h"
+#include "TuneParameters.h"
 #include "TuneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -158,5 +160,42 @@ TEST (OffsetsState, ValuesAreKeptAtTenthsOfACentWithinFiftyCents)
     {
         EXPECT_EQ (StepOffsets::sanitise (in), out) << in;
         EXPECT_FALSE (std::signbit (StepOffsets::sanitise (in)) && out == 0.0f) << in;
+    }
+}
+
+// The meter and the note name measure against the offset pitch: a tone at 345 cents above E with step 7
+// at -10 reads +5 cents from G (340 cents, 3.4 semitones up), not -5 from the grid's 350 (G#).
+TEST (OffsetsState, ReadoutsMeasureAgainstTheOffsetTarget)
+{
+    struct Case
+    {
+        int step;
+        float offset;
+        double sungCents;
+        float expectedCents;
+        int expectedNote;
+    };
+    const Case cases[] = {
+        {7, -10.0f, 345.0, 5.0f, 7}, {7, 0.0f, 345.0, -5.0f, 8}, {0, 45.0f, 30.0, -15.0f, 4}};
+    for (const auto& c : cases)
+    {
+        TuneProcessor p;
+        for (int k = 0; k < 24; ++k)
+            p.apvts.getParameter (TuneParameters::degreeId (k))
+                ->setValueNotifyingHost (k == c.step ? 1.0f : 0.0f);
+        p.stepOffsets.storeOne (c.step, c.offset);
+        p.prepareToPlay (44100.0, 512);
+        const auto tone =
+            TestSignals::harmonicTone (p.currentTonicHz() * std::exp2 (c.sungCents / 1200.0), 44100.0, 44100);
+        juce::AudioBuffer<float> buffer (1, 512);
+        juce::MidiBuffer midi;
+        for (size_t i = 0; i + 512 <= tone.size(); i += 512)
+        {
+            buffer.copyFrom (0, 0, tone.data() + i, 512);
+            p.processBlock (buffer, midi);
+        }
+        EXPECT_TRUE (p.readoutVoiced.load());
+        EXPECT_NEAR (p.readoutCents.load(), c.expectedCents, 1.0f) << c.step << " " << c.offset;
+        EXPECT_EQ (p.readoutNote.load(), c.expectedNote) << c.step << " " << c.offset;
     }
 }
