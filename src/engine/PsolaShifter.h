@@ -143,6 +143,7 @@ struct PsolaShifter
     double degreeCents[24] = {0,   50,  100, 150, 200, 250, 300, 350, 400,  450,  500,  550,
                               600, 650, 700, 750, 800, 850, 900, 950, 1000, 1050, 1100, 1150};
     ///< pitch of degree i in cents above the tonic: 50 i plus its offset
+    float givenOffsetCents[24] = {};      ///< the offsets last handed to setScale, as given
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
     AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };

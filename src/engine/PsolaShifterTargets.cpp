@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -56,17 +57,25 @@ void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double ton
 
 void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double tonic, const float* offsetCents)
 {
+    static const float allZero[kNumDegrees] = {};
+    const float* given = offsetCents != nullptr ? offsetCents : allZero;
+
+    // Called every block: the pitches are worked out again only when the offsets' bits changed.
     bool pitchesMoved = false;
-    for (int i = 0; i < kNumDegrees; ++i)
+    if (std::memcmp (given, givenOffsetCents, sizeof givenOffsetCents) != 0)
     {
-        // 50 i + 0.0 is exactly 50 i: with all offsets 0 the pitches are the grid's, bit for bit.
-        double offset = offsetCents != nullptr ? (double) offsetCents[i] : 0.0;
-        offset = offset > 50.0 ? 50.0 : (offset < -50.0 ? -50.0 : offset);
-        if (offset != offset)
-            offset = 0.0;
-        const double cents = 50.0 * i + offset;
-        pitchesMoved = pitchesMoved || cents != degreeCents[i];
-        degreeCents[i] = cents;
+        for (int i = 0; i < kNumDegrees; ++i)
+        {
+            // 50 i + 0.0 is exactly 50 i: with all offsets 0 the pitches are the grid's, bit for bit.
+            double offset = (double) given[i];
+            offset = offset > 50.0 ? 50.0 : (offset < -50.0 ? -50.0 : offset);
+            if (offset != offset)
+                offset = 0.0;
+            const double cents = 50.0 * i + offset;
+            pitchesMoved = pitchesMoved || cents != degreeCents[i];
+            degreeCents[i] = cents;
+        }
+        std::memcpy (givenOffsetCents, given, sizeof givenOffsetCents);
     }
 
     std::uint32_t key = 0;
