@@ -205,3 +205,33 @@ TEST (TuningTexts, EveryTextInBothLanguages)
             EXPECT_TRUE (ar.contains ("7")) << c;
     }
 }
+
+namespace
+{
+class TuningInEditor : public editortest::EditorFixture
+{
+};
+} // namespace
+
+// The button sits in the strip's label column above "Bypass", over nothing but that empty corner, and
+// speaks the interface language.
+TEST_F (TuningInEditor, ButtonPlaceAndLanguage)
+{
+    auto& e = openEditor();
+    ASSERT_NE (e.tuningButton, nullptr);
+    EXPECT_EQ (e.tuningButton->getBounds(), juce::Rectangle<int> (13, 392, 45, 18));
+    EXPECT_EQ (e.tuningButton->getParentComponent(), &e);
+    EXPECT_TRUE (e.tuningButton->isVisible());
+    const auto strip = e.scaleBar->getBounds();
+    EXPECT_LE (e.tuningButton->getRight(), strip.getX() + CentsScaleBar::labelWidth);
+    for (auto* other : e.getChildren())
+        if (other != e.tuningButton.get() && other != e.scaleBar.get())
+            EXPECT_FALSE (other->getBounds().intersects (e.tuningButton->getBounds())) << other->getName();
+
+    EXPECT_EQ (e.tuningButton->getButtonText(),
+               ArabicText::forDisplay (TuningTexts::arabic (TuningTexts::Id::button)));
+    e.languageButton.onClick();
+    EXPECT_EQ (e.tuningButton->getButtonText(), "Tuning");
+    const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getTextButtonFont (*e.tuningButton, 18);
+    EXPECT_LE (font.getStringWidthFloat ("Tuning"), 45.0f - 4.0f);
+}
