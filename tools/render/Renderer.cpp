@@ -4,6 +4,19 @@
 
 #include <algorithm>
 
+namespace
+{
+/** "12.5 s", "3.2 min" or "27.1 h": a forged header's claim reads better in hours. */
+juce::String durationText (double seconds)
+{
+    if (seconds < 120.0)
+        return juce::String (seconds, 1) + " s";
+    if (seconds < 7200.0)
+        return juce::String (seconds / 60.0, 1) + " min";
+    return juce::String (seconds / 3600.0, 1) + " h";
+}
+} // namespace
+
 RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& reader,
                             juce::AudioFormatWriter* writer, const RenderSettings& settings,
                             RenderObserver* observer)
@@ -61,8 +74,8 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
             // The header claims far more than the file holds: stop now rather than write silence to its end.
             fail ("INPUT's audio ends within its first " +
                   juce::String ((double) (fed + inChunk) / sampleRate, 2) + " s, far short of the " +
-                  juce::String ((double) inputLength / sampleRate, 1) +
-                  " s its header claims: the file is truncated or its header is damaged");
+                  durationText ((double) inputLength / sampleRate) +
+                  " its header claims: the file is truncated or its header is damaged");
             outcome.status = RenderOutcome::Status::badInput;
             break;
         }
