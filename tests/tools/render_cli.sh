@@ -3,7 +3,7 @@
 # produces a file as long as its input while a failed one produces none.
 set -uo pipefail
 
-tool="$1"
+tool=$(readlink -f "$1")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -53,6 +53,10 @@ cp "$wav" "$dir/$latin1"
 [ "$status" -eq 2 ] || fail "a Latin-1 INPUT name exited with $status"
 grep -q 'o\\xE9.wav" is not valid UTF-8' "$dir/err" || fail "no clear message for a Latin-1 name: $(cat "$dir/err")"
 [ -e "$dir/bad.wav" ] && fail "a refused run left its OUTPUT"
+mkdir "$dir/"$'in\xe2'
+(cd "$dir/"$'in\xe2' && "$tool" -q "$wav" bad.wav 2>"$dir/err"); status=$?
+[ "$status" -eq 2 ] || fail "a current folder that is not UTF-8 exited with $status"
+grep -q "current folder's path" "$dir/err" || fail "no clear message for the current folder: $(cat "$dir/err")"
 
 # A WAV whose data chunk claims 0x7FFFFFF0 bytes but holds 3840 stops at once with 2 and writes nothing
 # (it once wrote silence until the disk was full; ctest's timeout bounds the run).

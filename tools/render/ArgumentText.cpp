@@ -2,6 +2,9 @@
 
 #include "text/Utf8Text.h"
 
+#include <climits>
+#include <unistd.h>
+
 std::optional<juce::StringArray> ArgumentText::decode (const std::vector<std::string>& arguments,
                                                        juce::String& error)
 {
@@ -22,4 +25,21 @@ std::optional<juce::StringArray> ArgumentText::decode (const std::vector<std::st
         text.add (*decoded);
     }
     return text;
+}
+
+bool ArgumentText::workingFolderIsText (juce::String& error)
+{
+    char path[PATH_MAX + 1] = {};
+    if (::getcwd (path, sizeof (path)) == nullptr)
+    {
+        error = "cannot read the current folder's path";
+        return false;
+    }
+    if (!Utf8Text::isValid (path))
+    {
+        error << "the current folder's path \"" << Utf8Text::describe (path)
+              << "\" is not valid UTF-8; run mirvane-render from another folder";
+        return false;
+    }
+    return true;
 }

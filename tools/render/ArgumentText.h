@@ -13,4 +13,8 @@ namespace ArgumentText
 {
 /** The arguments as text, or nullopt with error naming the first argument that is not UTF-8. */
 std::optional<juce::StringArray> decode (const std::vector<std::string>& arguments, juce::String& error);
+
+/** False, with error, when the current folder's path (which relative names are resolved against) is not
+    UTF-8 or cannot be read. */
+bool workingFolderIsText (juce::String& error);
 } // namespace ArgumentText

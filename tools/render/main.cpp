@@ -28,7 +28,7 @@ int main (int argc, char** argv)
 
     juce::String error;
     const auto args = ArgumentText::decode ({argv + 1, argv + argc}, error);
-    if (!args)
+    if (!args || !ArgumentText::workingFolderIsText (error))
     {
         std::cerr << "mirvane-render: " << error << std::endl;
         return RenderCommand::exitBadInput;
