@@ -1,5 +1,6 @@
 #include "PitchGraph.h"
 
+#include "ImageRuns.h"
 #include "Palette.h"
 #include "PixelCanvas.h"
 #include "TraceSpans.h"
@@ -108,7 +109,12 @@ void PitchGraph::paint (juce::Graphics& g)
         drawTraces (canvas);
         drawLegend (canvas);
     }
-    g.drawImageAt (frame, 0, 0);
+    // At one physical pixel per pixel the frame goes out as solid runs (no allocation); a scaled
+    // display gets the image drawn, smoothed, instead.
+    if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 0.001f)
+        fillFromImageByRuns (g, frame);
+    else
+        g.drawImage (frame, getLocalBounds().toFloat());
 }
 
 void PitchGraph::drawGrid (PixelCanvas& canvas)
@@ -194,8 +200,11 @@ void PitchGraph::drawLegend (PixelCanvas& canvas)
     {
         const auto colour = corrected ? kYellow : kTextDim;
         const auto& mask = corrected ? labels.correctedLegend() : labels.detectedLegend();
-        canvas.horizontalLine ((float) y + (float) mask.getHeight() / 2.0f - 0.5f, x, x + 12, colour);
-        canvas.drawMask (mask, x + 16, y, colour);
+        // A short stroke of the trace's colour, before its name in English, after it in Arabic.
+        const int strokeX = english ? x : x + mask.getWidth() + 4;
+        canvas.horizontalLine ((float) y + (float) mask.getHeight() / 2.0f - 0.5f, strokeX, strokeX + 12,
+                               colour);
+        canvas.drawMask (mask, english ? x + 16 : x, y, colour);
         x += 16 + mask.getWidth() + 14;
     }
 }
