@@ -1,4 +1,7 @@
 #include "../EditorTestSupport.h"
+#include "Palette.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +97,49 @@ TEST_F (GraphEditor, ButtonAndGraphFollowTheLanguage)
                    .getTextButtonFont (e.graphButton, e.graphButton.getHeight())
                    .getStringWidthFloat (e.graphButton.getButtonText()),
                (float) e.graphButton.getWidth() - 8.0f);
+}
+
+TEST_F (GraphEditor, GraphDrawsWhatTheProcessorHeard)
+{
+    // Only step 4 on (D over the root C), fully corrected at the fastest speed; a tone 40 cents above D.
+    setPlain ("root", 0.0f);
+    setSteps ({4});
+    setPlain ("speed", 100.0f);
+    processor.graphShown = true;
+    processor.prepareToPlay (44100.0, 512);
+    const double stepHz = processor.currentTonicHz() * std::exp2 (200.0 / 1200.0);
+    const double toneHz = stepHz * std::exp2 (40.0 / 1200.0);
+
+    auto& e = openEditor();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int block = 0; block < 2 * 44100 / 512; ++block)
+    {
+        for (int i = 0; i < 512; ++i, phase += 2.0 * juce::MathConstants<double>::pi * toneHz / 44100.0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.3f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase)));
+        processor.processBlock (buffer, midi);
+        if (block % 3 == 0)
+            e.timerCallback();
+    }
+    e.timerCallback();
+
+    const auto image = render();
+    editortest::savePng (image, editortest::artefactFolder().getChildFile ("editor_graph_on.png"));
+    auto& graph = *e.pitchGraph;
+    const auto origin = graph.getPosition();
+    const int x = origin.x + (int) graph.xOfSeconds (graph.history().newestSeconds() - 0.5);
+    auto rowOf = [&] (double hz)
+    { return origin.y + (int) std::floor (graph.yOfCents (1200.0 * std::log2 (hz / 440.0))); };
+    auto nearest = [&] (int y, juce::Colour c)
+    {
+        int best = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            best = juce::jmin (best, editortest::channelDistance (image.getPixelAt (x, y + dy), c));
+        return best;
+    };
+    EXPECT_LE (nearest (rowOf (stepHz), kYellow), 10) << "corrected onto D";
+    EXPECT_LE (nearest (rowOf (toneHz), kTextDim), 10) << "the input, 40 cents above";
+    EXPECT_GT (graph.history().size(), 300) << "two seconds of analyses, some perhaps dropped";
 }

@@ -267,3 +267,26 @@ TEST_F (PitchGraphDrawing, AbsurdHistoryDrawsNoTraceAndNeverThrows)
             changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (changed, 0) << "an absurd history looks like no history";
 }
+
+TEST_F (PitchGraphDrawing, ScaledDisplayGetsTheSamePictureEnlarged)
+{
+    feedSyntheticHistory();
+    graph->tick (1.0 / 30.0);
+    const auto plain = paint();
+
+    juce::Image doubled (juce::Image::ARGB, 2 * 736, 2 * 176, true);
+    {
+        juce::Graphics g (doubled);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        graph->paint (g);
+    }
+    // Away from edges, each pixel becomes a two-by-two block of about its colour.
+    int far = 0;
+    for (int y = 20; y < 170; y += 7)
+        for (int x = 60; x < 720; x += 11)
+            far += channelDistance (doubled.getPixelAt (2 * x + 1, 2 * y + 1), plain.getPixelAt (x, y)) > 60
+                       ? 1
+                       : 0;
+    EXPECT_LT (far, 10);
+    EXPECT_LE (nearestIn (doubled, 2 * xAt (1.5), 2 * yAt (700.0), kYellow), 40);
+}
