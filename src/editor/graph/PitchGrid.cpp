@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-double stepCentsAboveRoot (int step) noexcept
+double stepCentsAboveRoot (const GridScale& scale, int step) noexcept
 {
-    return 50.0 * step;
+    const double offset = scale.stepOffsetCents[step];
+    return 50.0 * step + (std::isfinite (offset) ? offset : 0.0);
 }
 
 double centsAbove440 (double hz) noexcept
@@ -31,7 +32,7 @@ int placeGridLines (const GridScale& scale, double lowCents, double highCents, G
             const bool enabled = (scale.enabledMask >> step) & 1u;
             if (!enabled && step != 0)
                 continue;
-            const double cents = tonicCents + 1200.0 * octave + stepCentsAboveRoot (step);
+            const double cents = tonicCents + 1200.0 * octave + stepCentsAboveRoot (scale, step);
             if (cents < lowCents || cents > highCents)
                 continue;
             if (n == maxLines)

@@ -64,5 +64,6 @@ GridScale TuneEditor::graphScale() const
         if (bypass != nullptr && bypass->load() > 0.5f)
             scale.bypassMask |= 1u << k;
     }
+    // Per-step offsets go into scale.stepOffsetCents once the steps carry them; the grid follows.
     return scale;
 }

@@ -47,7 +47,6 @@ struct Expected
 
 TEST (PitchGrid, LinesSitAtTheEnabledStepsOfEveryOctaveInView)
 {
-    const juce::String halfFlat = juce::String::fromUTF8 ("\xc2\xbd\xe2\x99\xad");
     struct Case
     {
         const char* what;
@@ -140,7 +139,6 @@ TEST (PitchGrid, LinesSitAtTheEnabledStepsOfEveryOctaveInView)
             EXPECT_EQ (got.bypassed, want.bypassed) << c.what << ", line " << i;
         }
     }
-    (void) halfFlat;
 }
 
 TEST (PitchGrid, NoLinesFromANonsenseTonicAndNeverMoreThanAsked)
@@ -178,4 +176,24 @@ TEST (PitchGrid, EveryQuarterToneHasOneShortName)
             EXPECT_EQ (graphPitchName (q + 24, english), graphPitchName (q, english));
             EXPECT_EQ (graphPitchName (q - 24, english), graphPitchName (q, english));
         }
+}
+
+TEST (PitchGrid, StepOffsetsMoveTheirLinesAndTheRootsToo)
+{
+    GridScale scale;
+    scale.tonicHz = 440.0; // A: 0 cents above 440 Hz
+    scale.rootIndex = 9;
+    scale.enabledMask = (1u << 0) | (1u << 7);
+    scale.stepOffsetCents[7] = -14.0f;
+    scale.stepOffsetCents[0] = 6.0f;
+    scale.stepOffsetCents[3] = std::numeric_limits<float>::quiet_NaN(); // not enabled: never read as a line
+
+    GridLine lines[8];
+    const int n = placeGridLines (scale, -100.0, 1100.0, lines, 8);
+    ASSERT_EQ (n, 2);
+    EXPECT_NEAR (lines[0].cents, 6.0, 1e-9);
+    EXPECT_TRUE (lines[0].isRoot);
+    EXPECT_NEAR (lines[1].cents, 336.0, 1e-6);
+    EXPECT_EQ (graphPitchName (lines[1].pitchClass24, true), juce::String::fromUTF8 ("C½♯"))
+        << "named by its step";
 }
