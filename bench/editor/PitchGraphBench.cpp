@@ -44,7 +44,8 @@ struct GraphRig
     {
         scale.tonicHz = 329.63;
         scale.rootIndex = 4;
-        scale.enabledMask = (1u << 2) | (1u << 6) | (1u << 10) | (1u << 13) | (1u << 16) | (1u << 20) | (1u << 23);
+        scale.enabledMask =
+            (1u << 2) | (1u << 6) | (1u << 10) | (1u << 13) | (1u << 16) | (1u << 20) | (1u << 23);
         scale.bypassMask = 1u << 13;
         graph = std::make_unique<PitchGraph> (*fifo, [this] { return scale; });
         graph->setBounds (0, 0, 736, 176);
