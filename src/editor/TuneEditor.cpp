@@ -360,9 +360,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     auto X = [&] (float u) { return r.getX() + u * sx; };
     auto Y = [&] (float v) { return r.getY() + v * sy; };
 
-    g.setColour (juce::Colour (0xff080a0e));
+    g.setColour (kMeterFace);
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (0xff11151b));
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
     juce::Path curve;

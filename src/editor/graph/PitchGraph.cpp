@@ -11,10 +11,6 @@ namespace
 {
 constexpr int kGutter = 54;              ///< left of the plot: room for the note names
 constexpr double kMaxJoinSeconds = 0.05; ///< two analyses further apart than this leave a gap
-
-// The meter's own face, so that switching between the two keeps the frame.
-const juce::Colour kFace{0xff080a0e};
-const juce::Colour kFaceEdge{0xff11151b};
 } // namespace
 
 PitchGraph::PitchGraph (PitchRecordFifo& fifo, std::function<GridScale()> source)
@@ -71,9 +67,9 @@ void PitchGraph::resized()
     juce::Graphics g (background);
     g.fillAll (kBg);
     const auto r = getLocalBounds().toFloat();
-    g.setColour (kFace);
+    g.setColour (kMeterFace); // the meter's own face: switching keeps the frame
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (kFaceEdge);
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
     frame = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
 }
