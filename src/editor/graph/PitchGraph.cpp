@@ -119,17 +119,31 @@ void PitchGraph::drawGrid (PixelCanvas& canvas)
     const int count =
         placeGridLines (currentScale, follower.lowCents(), follower.highCents(), lines, maxGridLines);
 
+    // The step the engine holds now is lit: its line nearest the newest corrected pitch.
+    int held = -1;
+    if (!points.empty() && points.fromOldest (points.size() - 1).voiced)
+    {
+        const auto& newest = points.fromOldest (points.size() - 1);
+        const double cents = centsAbove440 (newest.correctedHz);
+        for (int i = 0; i < count; ++i)
+            if (lines[i].step == newest.targetStep && lines[i].enabled &&
+                (held < 0 || std::abs (lines[i].cents - cents) < std::abs (lines[held].cents - cents)))
+                held = i;
+    }
+
     canvas.setClip (plot);
     for (int i = 0; i < count; ++i)
     {
         const auto& line = lines[i];
         const auto y = (float) yOfCents (line.cents);
+        const auto grey = i == held ? kDivLight : kDivDark;
         if (line.isRoot)
-            canvas.horizontalLine (y, plot.getX(), plot.getRight(), kBlue.withAlpha (0.75f));
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(),
+                                   kBlue.withAlpha (i == held ? 1.0f : 0.75f));
         else if (line.bypassed)
-            canvas.horizontalLine (y, plot.getX(), plot.getRight(), kDivDark, 3, 3);
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(), grey, 3, 3);
         else
-            canvas.horizontalLine (y, plot.getX(), plot.getRight(), kDivDark);
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(), grey);
     }
 
     // Names in the gutter, right-aligned; the root's first, then the others where they do not collide.

@@ -158,6 +158,11 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
         EXPECT_GT (rootPixel.getBlue(), rootPixel.getRed() + 40) << "the root line is blue";
         const auto dPixel = brighter (gap.getCentreX(), yAt (200.0));
         EXPECT_LT (std::abs (dPixel.getBlue() - dPixel.getRed()), 20) << "other lines are grey";
+        // The step held at the newest analysis (G) is lit; D is not held now.
+        float brightestG = 0.0f;
+        for (int x = gap.getX(); x < gap.getRight(); ++x)
+            brightestG = juce::jmax (brightestG, brighter (x, yAt (700.0)).getBrightness());
+        EXPECT_GT (brightestG, dPixel.getBrightness() + 0.05f);
 
         // Names in the gutter beside the root, D and G; none beside the empty octave half-way up.
         const auto gutter = [&] (double cents) { return juce::Rectangle<int> (4, yAt (cents) - 5, 44, 10); };
