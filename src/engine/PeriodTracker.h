@@ -45,6 +45,20 @@ struct PeriodTracker
     double hpCoeff = 0.0;
     bool lowLatency = false; ///< written by the owner
     int refHoldLimit = 1;    ///< analyses in two seconds; written by the owner
+    /// written by the owner: false leaves out the rules against sub-harmonic and octave errors in noise
+    /// and breath (for comparisons; the tracker is then exactly as it was before them)
+    bool noiseRules = true;
+
+    /** Which noise rule changed an analysis. */
+    enum class NoiseRule
+    {
+        none,
+        shorterPeriod, ///< a dip at a whole fraction of the chosen period was nearly as deep: it won
+        heldBack       ///< a lone jump to a multiple or an octave above a stable pitch was not passed on
+    };
+    // Diagnostics for tests and reports; never saved, never shown to hosts.
+    NoiseRule lastNoiseRule = NoiseRule::none; ///< the rule that changed the last analysis
+    unsigned int noiseRuleChanges = 0;         ///< analyses the rules changed since prepare()
 
     // Buffers, sized by prepare() and never reallocated afterwards.
     /// 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
@@ -79,6 +93,7 @@ private:
     {
         double period = 0.0;
         double score = 1.0;
+        float depth = 1.0f; ///< of its coarse minimum
     };
     static constexpr int maxCandidates = 6;
 
@@ -110,6 +125,13 @@ private:
     /** Picks among refined candidates (in lag order): the best score, an acceptable shorter period
         before it, or for up to seven analyses an acceptable one near acceptedPeriod (jumpHoldCount). */
     int chooseCandidate (const Candidate* candidates, int numCandidates);
+
+    /** Noise rule: the shortest candidate before `chosen` at a half, a third or a quarter of its period
+        whose dip and score are nearly as good as its own; else `chosen`. (PeriodTrackerNoiseRules.cpp) */
+    int shortestWholeFraction (const Candidate* candidates, int chosen) const;
+
+    /** Counts an analysis the noise rules changed. */
+    void noteNoiseRule (NoiseRule rule);
 
     /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */
     void copyNewestInput (const float* buffer, long long mask, long long writePos);
