@@ -87,7 +87,8 @@ bool steadyEnough (const VoiceWithTruth::Take& take, size_t first, size_t end)
 }
 
 /** Scores readings against the take's truth, at the centre of each analysis window (a hop later in normal
-    mode, where the output is the median of three). Only analyses whose window is sung at a steady enough pitch count. */
+    mode, where the output is the median of three). Only analyses whose window is sung at a steady enough
+   pitch count. */
 void score (const VoiceWithTruth::Take& take, const std::vector<Reading>& readings, int delay, Errors& e)
 {
     for (const auto& r : readings)
@@ -117,7 +118,8 @@ void score (const VoiceWithTruth::Take& take, const std::vector<Reading>& readin
 }
 
 /** The tracker alone, driven as the shifter drives it. */
-std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, bool rules, unsigned int& changes)
+std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, bool rules,
+                                 unsigned int& changes)
 {
     PeriodTracker tracker;
     tracker.prepare (rate, 70.0, 1000.0);
@@ -138,7 +140,8 @@ std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, b
         {
             countdown = hop;
             tracker.analyse (history.data(), 0xffff, written);
-            readings.push_back ({written, tracker.fullWindow, tracker.outputValid, rate / tracker.outputPeriod});
+            readings.push_back (
+                {written, tracker.fullWindow, tracker.outputValid, rate / tracker.outputPeriod});
         }
     }
     changes = tracker.noiseRuleChanges;
@@ -216,7 +219,8 @@ double worstNoteCentre (const VoiceWithTruth::Take& take, const std::vector<doub
         const auto& n = take.notes[k];
         const size_t start = n.start + (size_t) s.latency + (size_t) (0.1 * rate);
         const size_t end = n.end + (size_t) s.latency - (size_t) (0.05 * rate);
-        const double hz = PitchMeasure::peakHz (out, start, end - start, rate, 0.8 * stepHz[k], 1.25 * stepHz[k]);
+        const double hz =
+            PitchMeasure::peakHz (out, start, end - start, rate, 0.8 * stepHz[k], 1.25 * stepHz[k]);
         worst = std::max (worst, std::abs (PitchMeasure::cents (hz, stepHz[k])));
     }
     return worst;
@@ -226,9 +230,10 @@ void trackerInNoise (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::printf ("\nPeriod tracker against the true pitch, 44.1 kHz: 40 s of a random sung melody; a phrase of "
-                     "26 notes\nsung 20-45 cents off Bayati on D, corrected by the engine (note centres measured "
-                     "spectrally).\n\n");
+        std::printf (
+            "\nPeriod tracker against the true pitch, 44.1 kHz: 40 s of a random sung melody; a phrase of "
+            "26 notes\nsung 20-45 cents off Bayati on D, corrected by the engine (note centres measured "
+            "spectrally).\n\n");
         std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "condition", "mode", "rules",
                      "valid", "gross%", "oct/sub", "median", "mid-note", "worst", "changed");
         std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "", "", "", "", "", "", "cents",
@@ -237,7 +242,8 @@ void trackerInNoise (benchmark::State& state)
         const auto sungHz = bayatiPhrase (stepHz);
         for (const auto& c : conditions)
         {
-            VoiceWithTruth::Voice voice = c.breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
+            VoiceWithTruth::Voice voice =
+                c.breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
             const auto melody = withCondition (VoiceWithTruth::randomMelody (rate, 40.0, 7, voice), c);
             voice.vibratoCents = 0.0;
             const auto phrase = withCondition (VoiceWithTruth::phrase (rate, sungHz, 5, voice), c);
@@ -247,8 +253,8 @@ void trackerInNoise (benchmark::State& state)
                 {
                     unsigned int changes = 0;
                     Errors melodyErrors, phraseErrors;
-                    score (melody, trackAlone (melody.samples, lowLatency, rules, changes), lowLatency ? 0 : 132,
-                           melodyErrors);
+                    score (melody, trackAlone (melody.samples, lowLatency, rules, changes),
+                           lowLatency ? 0 : 132, melodyErrors);
                     const double worst = worstNoteCentre (phrase, stepHz, lowLatency, rules, phraseErrors);
                     std::printf ("%-11s %-6s %-6s | %6d %7.2f %8d %8.2f | %8d %9.2f %8u\n", c.name,
                                  lowLatency ? "low" : "normal", rules ? "on" : "off", melodyErrors.valid,
@@ -258,11 +264,12 @@ void trackerInNoise (benchmark::State& state)
                 }
             }
         }
-        std::printf ("\nvalid: analyses with a valid output over sung windows; gross: more than 50 cents off the "
-                     "truth;\noct/sub: of those, an octave above or 2, 3, 4 times the period; median: of the "
-                     "others;\nmid-note oct/sub: such errors of the engine's tracker in the middle of the phrase's "
-                     "notes;\nworst note c: worst note centre of the corrected phrase off its step; changed: "
-                     "analyses the rules changed.\n\n");
+        std::printf (
+            "\nvalid: analyses with a valid output over sung windows; gross: more than 50 cents off the "
+            "truth;\noct/sub: of those, an octave above or 2, 3, 4 times the period; median: of the "
+            "others;\nmid-note oct/sub: such errors of the engine's tracker in the middle of the phrase's "
+            "notes;\nworst note c: worst note centre of the corrected phrase off its step; changed: "
+            "analyses the rules changed.\n\n");
         std::fflush (stdout);
     }
 }

@@ -260,7 +260,7 @@ int PeriodTracker::chooseCandidate (const Candidate* candidates, int numCandidat
     const bool holdsNearest = nearest >= 0 && nearest != guarded && jumpHoldCount < maxHeldJumps;
     const int withoutNoiseRules = holdsNearest ? nearest : guarded;
     // Nor does continuity hold on to a sub-harmonic of a candidate that scores nearly as well.
-    if (noiseRules && nearest >= 0 && shortestWholeFraction (candidates, nearest) != nearest)
+    if (noiseRules && nearest >= 0 && shortestWholeFraction (candidates, nearest, true) != nearest)
         nearest = -1;
 
     int result = chosen;

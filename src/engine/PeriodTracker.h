@@ -126,9 +126,10 @@ private:
         before it, or for up to seven analyses an acceptable one near acceptedPeriod (jumpHoldCount). */
     int chooseCandidate (const Candidate* candidates, int numCandidates);
 
-    /** Noise rule: the shortest candidate before `chosen` at a half, a third or a quarter of its period
-        whose dip and score are nearly as good as its own; else `chosen`. (PeriodTrackerNoiseRules.cpp) */
-    int shortestWholeFraction (const Candidate* candidates, int chosen) const;
+    /** Noise rule: the shortest candidate before `chosen` at a whole fraction (1/2 .. 1/5) of its period
+        whose dip and score are nearly as good as its own; else `chosen`. With held (the candidate continuity
+        would hold), "nearly as good" is stricter. (PeriodTrackerNoiseRules.cpp) */
+    int shortestWholeFraction (const Candidate* candidates, int chosen, bool held = false) const;
 
     /** Counts an analysis the noise rules changed. */
     void noteNoiseRule (NoiseRule rule);

@@ -1,28 +1,43 @@
-// The period tracker's rules against sub-harmonic and octave errors in noise and breath. They read only
-// what the analysis has already computed (refined candidates, their dips, the recent periods), and change
-// nothing on a clean steady tone.
+// The period tracker's rule against sub-harmonic errors in noise and breath. It reads only what the
+// analysis has already computed (the refined candidates and the depths of their dips), and changes nothing
+// where no whole fraction of a period scores nearly as well as the period, as on a clean steady tone.
 #include "PeriodTracker.h"
 
 #include <cmath>
 
 namespace
 {
+// Noise lifts every dip of the difference function by about the same amount, and pink noise or aspiration
+// favour long lags (slow noise repeats better there, and the cumulative normalisation divides long lags by
+// a larger mean). A voice period T then scores about as well as 2T .. 5T, sometimes a little worse.
+constexpr int maxDivisor = 5;
 // A candidate counts as a whole fraction of a longer period within this relative distance.
 constexpr double fractionTolerance = 0.03;
-// "Nearly as good": a fraction's dip and score may exceed the longer period's by this much.
-constexpr double depthRatio = 2.0, depthMargin = 0.02;
-constexpr double scoreRatio = 1.5, scoreMargin = 0.01;
+// "Nearly as good": a fraction's dip and score may be up to twice the longer period's, plus a margin.
+// A real low voice fails this by far: at half its period, say, its score is twice the share of its odd
+// harmonics in the energy.
+struct Closeness
+{
+    double depthRatio, depthMargin, scoreRatio, scoreMargin;
+};
+constexpr Closeness nearlyAsGood{2.0, 0.05, 2.0, 0.03};
+// Continuity holds on to a period for a few analyses while a shorter one grows: it only gives way to a
+// whole fraction that is closer still, so that a voice that really leaps an octave up is followed no
+// sooner than before.
+constexpr Closeness closeEnoughToStopHolding{2.0, 0.02, 1.5, 0.01};
 } // namespace
 
-int PeriodTracker::shortestWholeFraction (const Candidate* candidates, int chosen) const
+int PeriodTracker::shortestWholeFraction (const Candidate* candidates, int chosen, bool held) const
 {
+    const Closeness& limit = held ? closeEnoughToStopHolding : nearlyAsGood;
     const Candidate& longer = candidates[chosen];
     for (int k = 0; k < chosen; ++k)
     {
         const Candidate& c = candidates[k];
-        if (c.depth > depthRatio * longer.depth + depthMargin || c.score > scoreRatio * longer.score + scoreMargin)
+        if (c.depth > limit.depthRatio * longer.depth + limit.depthMargin ||
+            c.score > limit.scoreRatio * longer.score + limit.scoreMargin)
             continue;
-        for (int divisor = 2; divisor <= 4; ++divisor)
+        for (int divisor = 2; divisor <= maxDivisor; ++divisor)
             if (std::abs (c.period * divisor / longer.period - 1.0) <= fractionTolerance)
                 return k;
     }

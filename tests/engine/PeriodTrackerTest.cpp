@@ -529,8 +529,8 @@ TEST (PeriodTrackerContinuity, OnlyCandidatesWithinTwelvePercentOfTheAcceptedPer
             ASSERT_NEAR (rig.tracker.acceptedPeriod, 110.25, 0.01);
             rig.tracker.acceptedPeriod = c.acceptedBefore;
             rig.tracker.analyse (rig.history.data(), historyMask, rig.written);
-            SCOPED_TRACE (testing::Message() << "accepted before: " << c.acceptedBefore << ", noise rules "
-                                             << noiseRules);
+            SCOPED_TRACE (testing::Message()
+                          << "accepted before: " << c.acceptedBefore << ", noise rules " << noiseRules);
             EXPECT_NEAR (rig.tracker.acceptedPeriod, noiseRules ? 110.25 : c.expectedPeriod, 0.01);
             EXPECT_EQ (rig.tracker.jumpHoldCount, noiseRules ? 0 : c.expectedHoldCount);
             EXPECT_EQ (rig.tracker.lastNoiseRule == PeriodTracker::NoiseRule::shorterPeriod,

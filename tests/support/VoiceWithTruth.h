@@ -28,8 +28,8 @@ struct Take
 /** How the voice is produced. */
 struct Voice
 {
-    double breath = 0.02;        ///< aspiration noise in the glottal source (the shared voice: 0.02)
-    double vibratoCents = 30.0;  ///< peak-to-peak depth of a 5.5 Hz vibrato
+    double breath = 0.02;         ///< aspiration noise in the glottal source (the shared voice: 0.02)
+    double vibratoCents = 30.0;   ///< peak-to-peak depth of a 5.5 Hz vibrato
     double glottalSoftness = 0.0; ///< 0: a bright sawtooth source; towards 1: a rounder, breathier pulse
 };
 
@@ -43,7 +43,8 @@ Take randomMelody (double sampleRate, double seconds, std::uint32_t seed, const 
 
 /** The given notes in one phrase, each held for 0.4-0.8 s (seeded), joined by glides, with 0.3 s of
     silence before and after. */
-Take phrase (double sampleRate, const std::vector<double>& noteHz, std::uint32_t seed, const Voice& voice = {});
+Take phrase (double sampleRate, const std::vector<double>& noteHz, std::uint32_t seed,
+             const Voice& voice = {});
 
 /** Adds pink-ish noise (about -3 dB per octave, from 20 Hz up) throughout, snrDb below the voice's mean
     power while it sounds. */
