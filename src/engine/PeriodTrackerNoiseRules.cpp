@@ -10,7 +10,6 @@ namespace
 // Noise lifts every dip of the difference function by about the same amount, and pink noise or aspiration
 // favour long lags (slow noise repeats better there, and the cumulative normalisation divides long lags by
 // a larger mean). A voice period T then scores about as well as 2T .. 5T, sometimes a little worse.
-constexpr int maxDivisor = 5;
 // A candidate counts as a whole fraction of a longer period within this relative distance.
 constexpr double fractionTolerance = 0.03;
 // "Nearly as good": a fraction's dip and score may be up to twice the longer period's, plus a margin.
@@ -29,17 +28,18 @@ constexpr Closeness closeEnoughToStopHolding{2.0, 0.02, 1.5, 0.01};
 
 int PeriodTracker::shortestWholeFraction (const Candidate* candidates, int chosen, bool held) const
 {
-    const Closeness& limit = held ? closeEnoughToStopHolding : nearlyAsGood;
     const Candidate& longer = candidates[chosen];
     for (int k = 0; k < chosen; ++k)
     {
         const Candidate& c = candidates[k];
-        if (c.depth > limit.depthRatio * longer.depth + limit.depthMargin ||
-            c.score > limit.scoreRatio * longer.score + limit.scoreMargin)
+        const double ratio = longer.period / c.period;
+        const double multiple = std::round (ratio);
+        if (multiple < 2.0 || std::abs (ratio / multiple - 1.0) > fractionTolerance)
             continue;
-        for (int divisor = 2; divisor <= maxDivisor; ++divisor)
-            if (std::abs (c.period * divisor / longer.period - 1.0) <= fractionTolerance)
-                return k;
+        const Closeness& limit = held && multiple == 2.0 ? closeEnoughToStopHolding : nearlyAsGood;
+        if (c.depth <= limit.depthRatio * longer.depth + limit.depthMargin &&
+            c.score <= limit.scoreRatio * longer.score + limit.scoreMargin)
+            return k;
     }
     return chosen;
 }
