@@ -9,7 +9,9 @@
     The owner pushes every input sample through pushSample() and calls analyse() every hop.
     A coarse difference-function search runs on a DC-blocked copy decimated to about 11 kHz;
     up to six candidates are then refined on the full-rate input. Voicing has hysteresis,
-    octave errors and sudden jumps are guarded against, and the output is smoothed.
+    octave errors and sudden jumps are guarded against, and the output is smoothed. In noise and
+    breath, a whole fraction of the chosen period that scores nearly as well wins over it (the noise
+    rules, PeriodTrackerNoiseRules.cpp; noiseRules = false leaves them out).
 
     All periods are in full-rate samples unless marked as decimated. prepare() allocates;
     pushSample() and analyse() never do. Members are public: the owner writes lowLatency and
@@ -53,8 +55,7 @@ struct PeriodTracker
     enum class NoiseRule
     {
         none,
-        shorterPeriod, ///< a dip at a whole fraction of the chosen period was nearly as deep: it won
-        heldBack       ///< a lone jump to a multiple or an octave above a stable pitch was not passed on
+        shorterPeriod ///< a whole fraction of the period scored nearly as well, so it won (or ended a hold)
     };
     // Diagnostics for tests and reports; never saved, never shown to hosts.
     NoiseRule lastNoiseRule = NoiseRule::none; ///< the rule that changed the last analysis

@@ -8,10 +8,13 @@
 namespace
 {
 // Noise lifts every dip of the difference function by about the same amount, and pink noise or aspiration
-// favour long lags (slow noise repeats better there, and the cumulative normalisation divides long lags by
-// a larger mean). A voice period T then scores about as well as 2T .. 5T, sometimes a little worse.
+// favour long lags: slow noise keeps the difference small at short lags, so the cumulative normalisation
+// divides the short lags by a smaller mean than the long ones. A voice period T then scores about as well
+// as 2T, 3T, ..., sometimes a little worse, and the old margins let the multiple win.
+
 // A candidate counts as a whole fraction of a longer period within this relative distance.
 constexpr double fractionTolerance = 0.03;
+
 // "Nearly as good": a fraction's dip and score may be up to twice the longer period's, plus a margin.
 // A real low voice fails this by far: at half its period, say, its score is twice the share of its odd
 // harmonics in the energy.

@@ -1,5 +1,6 @@
 #include "AllocationGuard.h"
 #include "PeriodTracker.h"
+#include "TestSignals.h"
 #include "VoiceWithTruth.h"
 
 #include <gtest/gtest.h>
@@ -219,5 +220,68 @@ TEST (PeriodTrackerNoiseRules, TheRulesNeverAllocate)
         }
         EXPECT_EQ (guard.count(), 0u);
         EXPECT_GT (t.noiseRuleChanges, 10u) << "the rules should have run";
+    }
+}
+
+TEST (PeriodTrackerNoiseRules, ALoneJumpToAMultipleOrAnOctaveAboveNeverReachesTheOutput)
+{
+    // A steady 330 Hz tone. One analysis sees another tone instead (its decimated ring and its full-rate
+    // history both, taken from a second tracker fed that tone in step), at 2, 3 or 4 times the period or an
+    // octave above. That analysis accepts the jumped period; the output stays on the tone throughout.
+    const double hz = 330.0;
+    const int n = (int) (0.5 * rate);
+    const auto tone = TestSignals::harmonicTone (hz, rate, n);
+    for (double ratio : {0.5, 2.0, 3.0, 4.0}) // period ratios
+    {
+        const auto other = TestSignals::harmonicTone (hz / ratio, rate, n);
+        for (bool lowLatency : {false, true})
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "jump to " << ratio << " x the period" << (lowLatency ? ", low latency" : ""));
+            PeriodTracker t, donor;
+            for (PeriodTracker* p : {&t, &donor})
+            {
+                p->prepare (rate, 70.0, 1000.0);
+                p->refHoldLimit = 666;
+                p->lowLatency = lowLatency;
+            }
+            std::vector<float> history (65536, 0.0f), otherHistory (65536, 0.0f);
+            const int jumpAt = 100; // analyses
+            int analyses = 0, outputs = 0;
+            double jumpedPeriod = 0.0, worstCents = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                history[(size_t) i] = tone[(size_t) i];
+                otherHistory[(size_t) i] = other[(size_t) i];
+                t.pushSample (tone[(size_t) i]);
+                donor.pushSample (other[(size_t) i]);
+                if ((i + 1) % 132 != 0)
+                    continue;
+                if (++analyses == jumpAt)
+                {
+                    const auto ring = t.ring;
+                    const int ringPos = t.ringPos;
+                    t.ring = donor.ring;
+                    t.ringPos = donor.ringPos;
+                    t.analyse (otherHistory.data(), 0xffff, i + 1);
+                    t.ring = ring;
+                    t.ringPos = ringPos;
+                    jumpedPeriod = t.acceptedPeriod;
+                }
+                else
+                {
+                    t.analyse (history.data(), 0xffff, i + 1);
+                }
+                if (analyses > 10 && t.outputValid)
+                {
+                    ++outputs;
+                    worstCents =
+                        std::max (worstCents, std::abs (1200.0 * std::log2 (rate / t.outputPeriod / hz)));
+                }
+            }
+            EXPECT_NEAR (jumpedPeriod / (rate / hz), ratio, 0.02 * ratio) << "the fixture should make a jump";
+            EXPECT_GT (outputs, 140);
+            EXPECT_LT (worstCents, 5.0);
+        }
     }
 }
