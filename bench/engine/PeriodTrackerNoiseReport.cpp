@@ -65,10 +65,13 @@ struct Errors
     }
 };
 
+/** An octave above, or 2 to 8 times the true period. */
 bool isOctaveOrSub (double cents)
 {
-    for (double k : {-1200.0, -1901.955, -2400.0, 1200.0})
-        if (std::abs (cents - k) < 50.0)
+    if (std::abs (cents - 1200.0) < 50.0)
+        return true;
+    for (int k = 2; k <= 8; ++k)
+        if (std::abs (cents + 1200.0 * std::log2 ((double) k)) < 50.0)
             return true;
     return false;
 }
@@ -266,10 +269,12 @@ void trackerInNoise (benchmark::State& state)
         }
         std::printf (
             "\nvalid: analyses with a valid output over sung windows; gross: more than 50 cents off the "
-            "truth;\noct/sub: of those, an octave above or 2, 3, 4 times the period; median: of the "
+            "truth;\noct/sub: of those, an octave above or 2 to 8 times the period; median: of the "
             "others;\nmid-note oct/sub: such errors of the engine's tracker in the middle of the phrase's "
             "notes;\nworst note c: worst note centre of the corrected phrase off its step; changed: "
-            "analyses the rules changed.\n\n");
+            "analyses the rules changed.\npink: noise throughout, its power that far below the voice's "
+            "while it sounds; breathy: aspiration about 17 dB\nbelow the voiced part, gated by the glottal "
+            "cycle, over a soft source.\n\n");
         std::fflush (stdout);
     }
 }
