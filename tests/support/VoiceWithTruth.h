@@ -46,8 +46,8 @@ Take randomMelody (double sampleRate, double seconds, std::uint32_t seed, const 
 Take phrase (double sampleRate, const std::vector<double>& noteHz, std::uint32_t seed,
              const Voice& voice = {});
 
-/** Adds pink-ish noise (about -3 dB per octave, from 20 Hz up) throughout, snrDb below the voice's mean
-    power while it sounds. */
+/** Adds pink-ish noise (about -3 dB per octave over the audio band) throughout, snrDb below the voice's mean
+    power while it sounds. *
 void addPinkNoise (Take& take, double snrDb, std::uint32_t seed);
 
 } // namespace VoiceWithTruth
