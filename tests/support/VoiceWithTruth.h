@@ -47,7 +47,7 @@ Take phrase (double sampleRate, const std::vector<double>& noteHz, std::uint32_t
              const Voice& voice = {});
 
 /** Adds pink-ish noise (about -3 dB per octave over the audio band) throughout, snrDb below the voice's mean
-    power while it sounds. *
+    power while it sounds. */
 void addPinkNoise (Take& take, double snrDb, std::uint32_t seed);
 
 } // namespace VoiceWithTruth
