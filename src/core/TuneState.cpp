@@ -7,12 +7,22 @@
 // The saved state is the parameter tree as XML (root "PARAMS", one "PARAM" with "id" and "value" per
 // parameter) in the framework's binary wrapping. It arrives from settings files and from files anyone can
 // hand the user, so it is treated as outside input: SavedState checks the bytes and keeps only the
-// state's own structure before anything here sees it.
+// state's own structure before anything here sees it. Beside the parameters, the root carries graph="1"
+// while the editor's pitch graph is shown; absent or any other value means off.
+
+namespace
+{
+const char* const kGraphAttribute = "graph";
+} // namespace
 
 void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
+    {
+        if (graphShown.load())
+            xml->setAttribute (kGraphAttribute, "1");
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -68,6 +78,10 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto xml = SavedState::readBlob (data, (size_t) sizeInBytes, parameterIds());
     if (xml == nullptr)
         return;
+
+    // Read, then removed: the parameter tree must not carry it as a property.
+    graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");
+    xml->removeAttribute (kGraphAttribute);
 
     dropNonFiniteValues (*xml);
     keepParametersTheStateDoesNotName (*xml);

@@ -220,8 +220,8 @@ TEST (StateRestore, JunkIsNotWrittenBackAndOffsetsAndGraphAreKept)
     ASSERT_EQ (offsets->getNumChildElements(), 1);
     EXPECT_EQ (offsets->getChildElement (0)->getStringAttribute ("index"), "2");
     EXPECT_EQ (offsets->getChildElement (0)->getStringAttribute ("cents"), "3.5");
-    // The tree the other features read holds them too.
-    EXPECT_EQ (p.apvts.state.getProperty ("graph").toString(), "1");
+    // The graph switch is read from the root; the offsets stay in the tree for their consumer.
+    EXPECT_TRUE (p.graphShown.load());
     EXPECT_EQ (p.apvts.state.getChildWithName ("OFFSETS").getNumChildren(), 1);
 }
 
