@@ -44,7 +44,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The IDs of every parameter, in the order hosts see them. */
+    juce::StringArray parameterIds() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
