@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PsolaShifter.h"
+#include "graph/PitchRecordFifo.h"
 #include "tuning/StepOffsets.h"
 
 #include <atomic>
@@ -10,7 +11,7 @@
 #include <cstdint>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
-class TuneProcessor : public juce::AudioProcessor
+class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver
 {
 public:
     TuneProcessor();
@@ -44,7 +45,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The IDs of every parameter, in the order hosts see them. */
+    juce::StringArray parameterIds() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -65,6 +70,12 @@ public:
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
     std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
 
+    /** The editor's pitch graph is shown. Saved in the state (root attribute graph="1"), not a host
+        parameter; while true, the audio thread pushes one record per analysis into graphFifo. */
+    std::atomic<bool> graphShown{false};
+    /** Analyses on their way to the pitch graph: the audio thread pushes, the editor pops. */
+    PitchRecordFifo graphFifo;
+
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
         one NaN in the engine's arithmetic would otherwise silence the output until the next prepare. */
@@ -79,6 +90,8 @@ private:
     void followLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
+    /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
+    void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
     PsolaShifter shifter;

@@ -141,6 +141,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
         repaint();
     };
     addAndMakeVisible (*tuningButton);
+    setUpGraph();
 
     // Children created before they had this parent built their parts (slider text boxes) with the
     // default look and feel; let them pick up ours.
@@ -213,6 +214,11 @@ void TuneEditor::applyLanguage()
     // The button names the language it switches to.
     languageButton.setButtonText (UiLang::english() ? ArabicText::forDisplay (juce::String::fromUTF8 ("عربي"))
                                                     : juce::String ("English"));
+    graphButton.setButtonText (UiLang::english()
+                                   ? juce::String ("Graph")
+                                   : ArabicText::forDisplay (juce::String::fromUTF8 ("المنحنى")));
+    if (pitchGraph != nullptr)
+        pitchGraph->setLanguage (UiLang::english());
 
     int previous = maqamBox.getSelectedId();
     fillMaqamBox();
@@ -242,7 +248,11 @@ void TuneEditor::timerCallback()
 {
     const float target = processor.readoutVoiced.load() ? processor.readoutCents.load() : 0.0f;
     smoothedCents += (target - smoothedCents) * 0.25f;
-    repaint();
+    followGraphSwitch();
+    if (pitchGraph != nullptr && pitchGraph->isVisible())
+        tickGraph(); // the meter is hidden: only the graph needs drawing
+    else
+        repaint();
     if (scaleBar != nullptr)
         scaleBar->repaint();
 }
@@ -255,10 +265,13 @@ void TuneEditor::resized()
     titleLabel.setBounds (header.removeFromLeft (190));
     lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
+    graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
     versionLabel.setBounds (header.reduced (10, 0));
 
     area.removeFromTop (6);
-    area.removeFromTop (176); // meter, drawn by paint
+    const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it
+    if (pitchGraph != nullptr)
+        pitchGraph->setBounds (meter);
     area.removeFromTop (10);
     auto row = area.removeFromTop (150);
 
@@ -325,7 +338,8 @@ juce::Rectangle<int> TuneEditor::keyboardArea() const
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
-    drawArc (g, meterArea().toFloat());
+    if (pitchGraph == nullptr || !pitchGraph->isVisible())
+        drawArc (g, meterArea().toFloat());
 
     const auto area = getLocalBounds().reduced (12);
     const auto panel = panelArea();
@@ -360,9 +374,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     auto X = [&] (float u) { return r.getX() + u * sx; };
     auto Y = [&] (float v) { return r.getY() + v * sy; };
 
-    g.setColour (juce::Colour (0xff080a0e));
+    g.setColour (kMeterFace);
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (0xff11151b));
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
     juce::Path curve;

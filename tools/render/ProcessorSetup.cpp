@@ -5,6 +5,7 @@
 #include "Maqamat.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
+#include "state/SavedState.h"
 
 namespace
 {
@@ -26,21 +27,22 @@ juce::Result ProcessorSetup::loadStateFile (TuneProcessor& processor, const juce
     juce::MemoryBlock data;
     if (!file.existsAsFile())
         return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
+    if (file.getSize() > (juce::int64) SavedState::maxXmlBytes + 16)
+        return juce::Result::fail ("state file " + file.getFullPathName() +
+                                   " is too large to be a saved state");
     if (!file.loadFileAsData (data))
         return juce::Result::fail ("cannot read state file " + file.getFullPathName());
 
-    if (data.getSize() > 0 && data.getSize() < (size_t) std::numeric_limits<int>::max() &&
-        juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) != nullptr)
-    {
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        return juce::Result::ok();
-    }
-
-    // The same tree as plain XML (what a user gets by extracting it by hand) is accepted too.
-    if (auto xml = juce::parseXML (data.toString()); xml != nullptr && xml->hasTagName ("PARAMS"))
+    // The framework's binary wrapping, as hosts and "Save current state..." write it, or the same XML as
+    // plain text (what a user gets by extracting it by hand). Both go through the same checks.
+    const auto ids = processor.parameterIds();
+    auto state = SavedState::readBlob (data.getData(), data.getSize(), ids);
+    if (state == nullptr && !SavedState::unwrap (data.getData(), data.getSize()))
+        state = SavedState::readText ({static_cast<const char*> (data.getData()), data.getSize()}, ids);
+    if (state != nullptr)
     {
         juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        juce::AudioProcessor::copyXmlToBinary (*state, blob);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         return juce::Result::ok();
     }

@@ -9,6 +9,7 @@
 #include "Renderer.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
+#include "WatchedInput.h"
 
 #include <filesystem>
 
@@ -236,7 +237,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     // Formats.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
+    const InputEndSignal* inputEnd = nullptr;
+    auto reader = WatchedInput::open (formats, inputFile, inputEnd);
     if (reader == nullptr)
         return badInput ("INPUT " + inputFile.getFullPathName() +
                          " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
@@ -296,6 +298,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     RenderSettings settings;
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
+    settings.inputEnd = inputEnd;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
 
@@ -303,6 +306,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
     if (outcome.status == RenderOutcome::Status::failed)
         return complain (outcome.error, exitFailed);
+    if (outcome.status == RenderOutcome::Status::badInput)
+        return badInput (outcome.error);
 
     writer.reset(); // finishes the file's header and closes it
     if (audioFile.temp.getFile().getSize() == 0)

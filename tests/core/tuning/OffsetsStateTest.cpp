@@ -99,8 +99,10 @@ TEST (OffsetsState, BadEntriesAreIgnoredOrClamped)
         {R"(<STEP index="24" cents="5"/><STEP index="-1" cents="5"/><STEP index="2.5" cents="5"/>)", {}},
         {R"(<STEP index="x" cents="5"/><STEP cents="5"/><STEP index="" cents="5"/>)", {}},
         {R"(<STEP index="6" cents="-12.34"/><STEP index="6" cents="20"/>)", offsetsWith ({{6, -12.3f}})},
-        {R"(<STEP index="6" cents="bad"/><STEP index="6" cents="20"/>)", {}},
-        {R"(<STEP index=" 9 " cents=" 7.06 "/><OTHER index="1" cents="3"/>)", offsetsWith ({{9, 7.1f}})},
+        // The restore drops a STEP whose cents are no number before duplicates count.
+        {R"(<STEP index="6" cents="bad"/><STEP index="6" cents="20"/>)", offsetsWith ({{6, 20.0f}})},
+        {R"(<STEP index=" 9 " cents="5"/><STEP index="09" cents="5"/>)", {}}, // indices are written plainly
+        {R"(<STEP index="9" cents=" 7.06 "/><OTHER index="1" cents="3"/>)", offsetsWith ({{9, 7.1f}})},
     };
     for (const auto& c : cases)
     {
