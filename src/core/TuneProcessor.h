@@ -4,6 +4,7 @@
 
 #include "PsolaShifter.h"
 #include "graph/PitchRecordFifo.h"
+#include "tuning/StepOffsets.h"
 
 #include <atomic>
 #include <cmath>
@@ -60,6 +61,10 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
+        tools; the audio thread picks a whole set up together with the step toggles. */
+    StepOffsets stepOffsets;
+
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
@@ -97,6 +102,8 @@ private:
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
     uint32_t pendingBypassMask = 0;
     bool masksPrimed = false;
+    StepOffsets::Set appliedOffsets{}; ///< as given to the engine
+    StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

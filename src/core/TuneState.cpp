@@ -1,4 +1,5 @@
 #include "TuneProcessor.h"
+#include "tuning/OffsetsState.h"
 
 #include "state/SavedState.h"
 
@@ -19,6 +20,7 @@ void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
     {
+        OffsetsState::write (*xml, stepOffsets.load());
         if (graphShown.load())
             xml->setAttribute (kGraphAttribute, "1");
         copyXmlToBinary (*xml, destData);
@@ -83,7 +85,10 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");
     xml->removeAttribute (kGraphAttribute);
 
+    const auto offsets = OffsetsState::read (*xml);
+    OffsetsState::strip (*xml);
     dropNonFiniteValues (*xml);
     keepParametersTheStateDoesNotName (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    stepOffsets.store (offsets);
 }

@@ -131,6 +131,16 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    scaleBar->setOffsets (&processor.stepOffsets);
+
+    tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningChanged = [this]
+    {
+        maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+        scaleBar->repaint();
+        repaint();
+    };
+    addAndMakeVisible (*tuningButton);
     setUpGraph();
 
     // Children created before they had this parent built their parts (slider text boxes) with the
@@ -215,6 +225,8 @@ void TuneEditor::applyLanguage()
     if (previous <= 0)
         previous = currentMaqamIndex() + 1;
     maqamBox.setSelectedId (previous, juce::dontSendNotification);
+    if (tuningButton != nullptr)
+        tuningButton->applyLanguage();
 }
 
 void TuneEditor::loadPreset (int index)
@@ -293,6 +305,8 @@ void TuneEditor::resized()
     area.removeFromTop (8);
     if (scaleBar != nullptr)
         scaleBar->setBounds (area);
+    if (tuningButton != nullptr)
+        tuningButton->setBounds (TuningButton::boundsFor (area));
 }
 
 juce::Rectangle<int> TuneEditor::meterArea() const

@@ -3,6 +3,7 @@
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
 #include "graph/PitchGraph.h"
+#include "tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,7 +64,8 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
-    std::unique_ptr<PitchGraph> pitchGraph; ///< in the meter area while graphButton is on
+    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
         speedAttachment, tuningAttachment;

@@ -220,9 +220,10 @@ TEST (StateRestore, JunkIsNotWrittenBackAndOffsetsAndGraphAreKept)
     ASSERT_EQ (offsets->getNumChildElements(), 1);
     EXPECT_EQ (offsets->getChildElement (0)->getStringAttribute ("index"), "2");
     EXPECT_EQ (offsets->getChildElement (0)->getStringAttribute ("cents"), "3.5");
-    // The graph switch is read from the root; the offsets stay in the tree for their consumer.
+    // The graph switch is read from the root; the offsets reach their consumer (not the parameter tree).
     EXPECT_TRUE (p.graphShown.load());
-    EXPECT_EQ (p.apvts.state.getChildWithName ("OFFSETS").getNumChildren(), 1);
+    EXPECT_EQ (p.stepOffsets.load()[2], 3.5f);
+    EXPECT_FALSE (p.apvts.state.getChildWithName ("OFFSETS").isValid());
 }
 
 TEST (StateRestore, SaveRestoreSaveIsTheIdentity)

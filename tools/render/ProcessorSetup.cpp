@@ -1,4 +1,5 @@
 #include "ProcessorSetup.h"
+#include "tuning/TuningActions.h"
 
 #include "MaqamLookup.h"
 #include "Maqamat.h"
@@ -122,6 +123,16 @@ juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOption
 
     if (options.maqamIndex)
         selectMaqam (processor, *options.maqamIndex);
+    if (options.sclPath.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.sclPath);
+        const auto error = TuningActions::importFile (processor, file);
+        if (error.code != Scala::Error::Code::none)
+            return juce::Result::fail ("--scl " + file.getFullPathName() + ": " +
+                                       juce::String::fromUTF8 (error.message().c_str()));
+    }
+    for (const auto& offset : options.offsets)
+        processor.stepOffsets.storeOne (offset.step, offset.cents);
     if (options.rootIndex)
         setPlain (parameterOf (processor, root), (float) *options.rootIndex);
     if (options.tuningHz)

@@ -94,7 +94,8 @@ juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
     juce::String t;
     t << input.getFileName() << "  |  "
       << (matches ? juce::String::fromUTF8 (kMaqamat[(size_t) maqam].nameEn) : juce::String ("custom steps"))
-      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
+      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
+      << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
     return t;
 }
 
@@ -328,6 +329,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         data.rootIndex = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
         bool bypass[24];
         ProcessorSetup::readSteps (processor, data.steps, bypass);
+        const auto offsets = processor.stepOffsets.load();
+        std::copy (offsets.begin(), offsets.end(), data.offsetCents);
         data.title = plotTitle (processor, inputFile);
 
         const auto image = PitchPlot::draw (data, options.plotWidth, options.plotHeight);
