@@ -4,6 +4,8 @@
 
 #include "PsolaShifter.h"
 #include "detect/LiveDetection.h"
+#include "graph/PitchRecordFifo.h"
+#include "tuning/StepOffsets.h"
 
 #include <atomic>
 #include <cmath>
@@ -44,7 +46,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The IDs of every parameter, in the order hosts see them. */
+    juce::StringArray parameterIds() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -56,6 +62,10 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
+        tools; the audio thread picks a whole set up together with the step toggles. */
+    StepOffsets stepOffsets;
+
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
@@ -63,6 +73,12 @@ public:
 
     /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
     LiveDetection liveDetection;
+
+    /** The editor's pitch graph is shown. Saved in the state (root attribute graph="1"), not a host
+        parameter; while true, the audio thread pushes one record per analysis into graphFifo. */
+    std::atomic<bool> graphShown{false};
+    /** Analyses on their way to the pitch graph: the audio thread pushes, the editor pops. */
+    PitchRecordFifo graphFifo;
 
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
@@ -78,8 +94,7 @@ private:
     void followLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
-
-    /** The engine's analyses, handed to every consumer (TuneAnalysisTaps.cpp). Audio thread. */
+    /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
     void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
@@ -91,6 +106,8 @@ private:
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
     uint32_t pendingBypassMask = 0;
     bool masksPrimed = false;
+    StepOffsets::Set appliedOffsets{}; ///< as given to the engine
+    StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tuning/StepOffsetCells.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 /** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
     and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; whole-tone columns are
@@ -15,6 +18,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** Shows and edits these per-step offsets on the scale cells (see StepOffsetCells); none by default. */
+    void setOffsets (StepOffsets* offsets);
 
     /** Note name of a column for a root (0 = C): whole tones only, quarter tones get none. */
     static juce::String columnName (int column, int root);
@@ -25,9 +35,13 @@ public:
 
 private:
     bool isOn (const juce::String& id) const;
+    /** The scale-row column under a point, or -1 (label column, bypass row). */
+    int scaleColumnAt (juce::Point<int> position) const;
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<int()> rootIndex;
+    StepOffsets* stepOffsets = nullptr;
+    std::unique_ptr<StepOffsetCells> offsetCells;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CentsScaleBar)
 };

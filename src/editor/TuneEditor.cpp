@@ -149,6 +149,17 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    scaleBar->setOffsets (&processor.stepOffsets);
+
+    tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningChanged = [this]
+    {
+        maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+        scaleBar->repaint();
+        repaint();
+    };
+    addAndMakeVisible (*tuningButton);
+    setUpGraph();
 
     // Children created before they had this parent built their parts (slider text boxes) with the
     // default look and feel; let them pick up ours.
@@ -226,12 +237,19 @@ void TuneEditor::applyLanguage()
     detectButton.setButtonText (ArabicText::forDisplay (DetectTexts::detectButton()));
     if (detectPanel != nullptr)
         detectPanel->applyLanguage();
+    graphButton.setButtonText (UiLang::english()
+                                   ? juce::String ("Graph")
+                                   : ArabicText::forDisplay (juce::String::fromUTF8 ("المنحنى")));
+    if (pitchGraph != nullptr)
+        pitchGraph->setLanguage (UiLang::english());
 
     int previous = maqamBox.getSelectedId();
     fillMaqamBox();
     if (previous <= 0)
         previous = currentMaqamIndex() + 1;
     maqamBox.setSelectedId (previous, juce::dontSendNotification);
+    if (tuningButton != nullptr)
+        tuningButton->applyLanguage();
 }
 
 void TuneEditor::setDetecting (bool on)
@@ -241,6 +259,8 @@ void TuneEditor::setDetecting (bool on)
     detectPanel->show ({}); // on again starts empty
     detectPanel->setPolling (on);
     detectPanel->setVisible (on);
+    if (on)
+        detectPanel->toFront (false); // over the meter and the pitch graph alike
 }
 
 void TuneEditor::loadPreset (int index)
@@ -262,7 +282,11 @@ void TuneEditor::timerCallback()
 {
     const float target = processor.readoutVoiced.load() ? processor.readoutCents.load() : 0.0f;
     smoothedCents += (target - smoothedCents) * 0.25f;
-    repaint();
+    followGraphSwitch();
+    if (pitchGraph != nullptr && pitchGraph->isVisible())
+        tickGraph(); // the meter is hidden: only the graph needs drawing
+    else
+        repaint();
     if (scaleBar != nullptr)
         scaleBar->repaint();
 }
@@ -275,15 +299,17 @@ void TuneEditor::resized()
     titleLabel.setBounds (header.removeFromLeft (190));
     lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
-    header.removeFromLeft (10);
-    detectButton.setBounds (header.getX(), 15, 72, 24); // the left end of the version label's area
-    header.removeFromLeft (76);
-    versionLabel.setBounds (header.withTrimmedRight (10));
+    graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
+    versionLabel.setBounds (header.reduced (10, 0));
+    detectButton.setBounds (header.getX() + 10, header.getY() + 3, 72,
+                            24); // the left end of the version text
     if (detectPanel != nullptr)
         detectPanel->setBounds (meterArea());
 
     area.removeFromTop (6);
-    area.removeFromTop (176); // meter, drawn by paint
+    const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it
+    if (pitchGraph != nullptr)
+        pitchGraph->setBounds (meter);
     area.removeFromTop (10);
     auto row = area.removeFromTop (150);
 
@@ -317,6 +343,8 @@ void TuneEditor::resized()
     area.removeFromTop (8);
     if (scaleBar != nullptr)
         scaleBar->setBounds (area);
+    if (tuningButton != nullptr)
+        tuningButton->setBounds (TuningButton::boundsFor (area));
 }
 
 juce::Rectangle<int> TuneEditor::meterArea() const
@@ -348,7 +376,8 @@ juce::Rectangle<int> TuneEditor::keyboardArea() const
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
-    drawArc (g, meterArea().toFloat());
+    if (pitchGraph == nullptr || !pitchGraph->isVisible())
+        drawArc (g, meterArea().toFloat());
 
     const auto area = getLocalBounds().reduced (12);
     const auto panel = panelArea();
@@ -383,9 +412,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     auto X = [&] (float u) { return r.getX() + u * sx; };
     auto Y = [&] (float v) { return r.getY() + v * sy; };
 
-    g.setColour (juce::Colour (0xff080a0e));
+    g.setColour (kMeterFace);
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (0xff11151b));
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
     juce::Path curve;

@@ -3,6 +3,8 @@
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
 #include "detect/DetectPanel.h"
+#include "graph/PitchGraph.h"
+#include "tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,7 +39,8 @@ public:
     /** Writes the step pattern of catalogue entry `index` into "s0".."s23"; bypasses and root untouched. */
     void loadPreset (int index);
 
-    /** One 30 Hz tick: moves the needle a quarter of the way toward the current readout. */
+    /** One 30 Hz tick: moves the needle a quarter of the way toward the current readout; while the pitch
+        graph is shown, feeds it and repaints only it. */
     void timerCallback() override;
 
     /** Where paint draws the meter, the control panel and the keyboard. */
@@ -55,7 +58,7 @@ public:
 
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
     juce::ComboBox rootBox, maqamBox;
-    juce::TextButton lowLatencyButton, languageButton;
+    juce::TextButton lowLatencyButton, languageButton, graphButton;
     juce::TextButton detectButton; ///< live maqam detection on/off; its panel covers the meter
     std::unique_ptr<DetectPanel> detectPanel;
     /** Switches live detection on (starting from nothing) or off, with its panel. */
@@ -66,6 +69,8 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
+    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
         speedAttachment, tuningAttachment;
@@ -75,5 +80,16 @@ public:
     float smoothedCents = 0.0f;
 
 private:
+    /** Creates the graph and its header button (TuneEditorGraph.cpp). */
+    void setUpGraph();
+    /** One tick of the graph while it is shown. */
+    void tickGraph();
+    /** Shows the graph or the meter as the processor's graphShown says, and the button with it. */
+    void followGraphSwitch();
+    /** The grid's scale as the parameters hold it now. */
+    GridScale graphScale() const;
+
+    double lastTickMs = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

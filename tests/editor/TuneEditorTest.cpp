@@ -73,7 +73,7 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
     EXPECT_FALSE (e.isResizable());
 
     const std::pair<juce::Component*, Rectangle<int>> expected[] = {
-        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {288, 12, 276, 30}},
+        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 352, 30}},
         {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {576, 15, 60, 24}},
         {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 120, 16}},
         {&e.amountKnob, {18, 252, 108, 130}},      {&e.vibratoLabel, {140, 234, 100, 16}},
@@ -441,7 +441,15 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
     for (int round = 0; round < 40; ++round)
     {
         auto& e = openEditor();
-        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get());
+        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get()),
+            graphAlive (e.pitchGraph.get());
+        // The pitch graph: switched on in round 1 of every four, so round 2 opens with it shown, and off in
+        // round 3; the audio thread fills its queue while the editor drains it.
+        if (round % 4 == 1 || round % 4 == 3)
+        {
+            e.graphButton.setToggleState (!e.graphButton.getToggleState(), juce::dontSendNotification);
+            e.graphButton.onClick();
+        }
         for (int tick = 0; tick < 3; ++tick)
             e.timerCallback();
         render();
@@ -450,6 +458,7 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
         closeEditor();
         EXPECT_EQ (editorAlive.getComponent(), nullptr);
         EXPECT_EQ (barAlive.getComponent(), nullptr);
+        EXPECT_EQ (graphAlive.getComponent(), nullptr);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 
