@@ -6,7 +6,8 @@
 
 /** --maqam auto: detects the maqam, root and tuning of INPUT and writes them into the options as if
     they had been given (an explicit --root or --tuning still wins; the root's half-flat is switched
-    off, before any --set). */
+    off, before any --set). With --learn-intonation, each sung step's measured intonation becomes its
+    offset, before any --offset. */
 namespace AutoMaqam
 {
 struct Choice
