@@ -39,6 +39,10 @@ DetectPanel::DetectPanel (TuneProcessor& p, std::function<void()> applied)
         b.onClick = [this, r] { apply (r); };
         addChildComponent (b);
     }
+    withIntonation.setColour (juce::ToggleButton::textColourId, kLabel);
+    withIntonation.setColour (juce::ToggleButton::tickColourId, kText);
+    withIntonation.setColour (juce::ToggleButton::tickDisabledColourId, kTextDim);
+    addChildComponent (withIntonation);
     applyLanguage();
 }
 
@@ -49,6 +53,7 @@ void DetectPanel::applyLanguage()
         b.setButtonText (ArabicText::forDisplay (DetectTexts::apply()));
         b.setTooltip (ArabicText::forDisplay (DetectTexts::applyTooltip()));
     }
+    withIntonation.setButtonText (ArabicText::forDisplay (DetectTexts::withIntonation()));
     repaint();
 }
 
@@ -70,6 +75,10 @@ void DetectPanel::show (const Detect::Result& result)
     shown = result;
     for (int r = 0; r < rows; ++r)
         applyButtons[r].setVisible (r < shown.numCandidates);
+    bool measured = false;
+    for (int k = 0; k < Detect::numSteps && shown.numCandidates > 0; ++k)
+        measured = measured || shown.candidates[0].intonation[k].measured;
+    withIntonation.setVisible (measured);
     repaint();
 }
 
@@ -105,6 +114,16 @@ void DetectPanel::apply (int row)
     for (auto& [p, v] : changes)
         p->endChangeGesture();
 
+    // The step offsets are no host parameters (they live in the saved state): stored beside the gesture.
+    if (withIntonation.isVisible() && withIntonation.getToggleState())
+    {
+        StepOffsets::Set offsets{};
+        for (int k = 0; k < kNumSteps; ++k)
+            if (c.stepEnabled[k] && c.intonation[k].measured)
+                offsets[(size_t) k] = c.intonation[k].cents;
+        processor.stepOffsets.store (offsets);
+    }
+
     if (onApplied)
         onApplied();
 }
@@ -126,6 +145,8 @@ juce::Rectangle<int> DetectPanel::barArea (int row) const
 
 void DetectPanel::resized()
 {
+    withIntonation.setBounds (
+        getLocalBounds().reduced (10, 6).removeFromTop (titleHeight).removeFromRight (190));
     for (int r = 0; r < rows; ++r)
         applyButtons[r].setBounds (rowArea (r).removeFromRight (86).withSizeKeepingCentre (86, 26));
 }
@@ -141,6 +162,8 @@ void DetectPanel::paint (juce::Graphics& g)
     const auto textJustification =
         english ? juce::Justification::centredLeft : juce::Justification::centredRight;
     auto title = getLocalBounds().reduced (10, 6).removeFromTop (titleHeight);
+    if (withIntonation.isVisible())
+        title.removeFromRight (withIntonation.getWidth() + 6);
     g.setColour (kTextDim);
     g.setFont (editorFont (12.5f));
     const auto status =

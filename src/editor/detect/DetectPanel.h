@@ -12,7 +12,8 @@ class TuneProcessor;
     (name, tonic, confidence, a bar that grows with the evidence) with an Apply button each. Polls the
     processor's snapshot while polling is on; show() displays a given snapshot (and is what the poll
     calls). Apply writes maqam, the 24 steps, root, tuning (and clears the root's half-flat) as one
-    gesture for the host, then calls onApplied. Message thread only. */
+    gesture for the host, with "with intonation" ticked also the measured step offsets (the best
+    candidate's; the others have none), then calls onApplied. Message thread only. */
 class DetectPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -32,6 +33,8 @@ public:
     juce::Rectangle<int> barArea (int row) const;
 
     juce::TextButton applyButtons[rows];
+    /** Shown while the best candidate has measured intonation: Apply also sets the step offsets. */
+    juce::ToggleButton withIntonation;
     Detect::Result shown;
 
 private:

@@ -45,6 +45,11 @@ juce::String apply()
     return pick ("Apply", "تطبيق");
 }
 
+juce::String withIntonation()
+{
+    return pick ("with intonation", "مع التنغيم");
+}
+
 juce::String applyTooltip()
 {
     return pick ("Set the maqam, its steps, the root and the tuning, then stop detecting",

@@ -11,5 +11,6 @@ juce::String heardSoFar (double stableSeconds);
 juce::String tonic();
 juce::String halfFlat(); ///< after a note name
 juce::String apply();
+juce::String withIntonation();
 juce::String applyTooltip();
 } // namespace DetectTexts

@@ -40,7 +40,12 @@ protected:
             c.tuningHz = 435.0;
             c.tonicHz = 435.0 * std::exp2 (-19.0 / 12.0);
             c.confidence = rows[i].confidence;
+            const auto pattern = stepPattern (kMaqamat[(size_t) c.entries[0]]);
+            std::copy (pattern.begin(), pattern.end(), c.stepEnabled);
         }
+        // Measured for the best candidate only, as the detector does: its tonic and neutral second.
+        r.candidates[0].intonation[0] = {true, -1.0f, 900};
+        r.candidates[0].intonation[3] = {true, 12.5f, 400};
         return r;
     }
 };
@@ -104,13 +109,16 @@ TEST_F (DetectPanelTest, PanelShowsTheSnapshotOverTheMeter)
         EXPECT_TRUE (editortest::colourNear (image.getPixelAt (filledEnd + 3, y), kField, 8)) << "row " << r;
     }
 
+    EXPECT_TRUE (panel.withIntonation.isVisible());
+
     panel.show ({}); // nothing yet: no rows, no buttons
     for (auto& b : panel.applyButtons)
         EXPECT_FALSE (b.isVisible());
+    EXPECT_FALSE (panel.withIntonation.isVisible());
 }
 
-// Apply writes maqam, steps, root and tuning as one host gesture, then turns detection off; turning
-// it on again starts from an empty snapshot.
+// Apply writes maqam, steps, root and tuning as one host gesture (and, ticked "with intonation", the
+// measured step offsets), then turns detection off; turning it on again starts from an empty snapshot.
 TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)
 {
     auto& e = openEditor();
@@ -118,6 +126,9 @@ TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)
     click (e.detectButton);
     e.detectPanel->setPolling (false);
     e.detectPanel->show (snapshot());
+
+    ASSERT_TRUE (e.detectPanel->withIntonation.isVisible());
+    e.detectPanel->withIntonation.setToggleState (true, juce::dontSendNotification);
 
     HostLog log;
     processor.addListener (&log);
@@ -132,6 +143,9 @@ TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)
     EXPECT_EQ ((int) raw ("root"), 2);
     EXPECT_NEAR (raw ("tuning"), 435.0f, 0.05f);
     EXPECT_EQ (raw ("roothf"), 0.0f);
+    const auto offsets = processor.stepOffsets.load();
+    for (int k = 0; k < 24; ++k)
+        EXPECT_FLOAT_EQ (offsets[(size_t) k], k == 0 ? -1.0f : (k == 3 ? 12.5f : 0.0f)) << "step " << k;
 
     // Every begin before the first change, every end after the last.
     ASSERT_FALSE (log.events.empty());
