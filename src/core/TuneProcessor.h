@@ -58,7 +58,10 @@ public:
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
-    std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
+    std::atomic<int32_t> readoutNote{
+        -1}; ///< semitone class of the target's name (PitchNames), 0 = C; -1 = none yet
+    /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
+    std::atomic<int32_t> readoutPitch{INT32_MIN};
 
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:

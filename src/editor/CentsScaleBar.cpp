@@ -1,7 +1,7 @@
 #include "CentsScaleBar.h"
 
 #include "EditorFont.h"
-#include "NoteNames.h"
+#include "PitchNames.h"
 #include "TuneParameters.h"
 
 CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::function<int()> root)
@@ -10,11 +10,10 @@ CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::fun
 {
 }
 
-juce::String CentsScaleBar::columnName (int column, int root)
+juce::String CentsScaleBar::columnName (int column, int root, bool arabic)
 {
-    if (column % 2 != 0)
-        return {};
-    return kRootNames[((column / 2 + root) % 12 + 12) % 12];
+    const int pitch = PitchNames::stepPitch (((root % 12) + 12) % 12, column);
+    return arabic ? PitchNames::arabic (pitch, false) : PitchNames::english (pitch, false);
 }
 
 bool CentsScaleBar::isOn (const juce::String& id) const

@@ -5,8 +5,8 @@
 #include <functional>
 
 /** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
-    and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; whole-tone columns are
-    named after their note, counted from the current root. Holds no copy of the toggles. */
+    and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; every column is named
+    after its note, counted from the current root. Holds no copy of the toggles. */
 class CentsScaleBar : public juce::Component
 {
 public:
@@ -16,8 +16,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** Note name of a column for a root (0 = C): whole tones only, quarter tones get none. */
-    static juce::String columnName (int column, int root);
+    /** Note name of a column for a root (0 = C), as PitchNames spells it: "E", "E-", "F+" in English;
+        the traditional degree name in Arabic (stored form, not shaped). */
+    static juce::String columnName (int column, int root, bool arabic = false);
 
     static constexpr int labelWidth = 48;   ///< row-name column on the left
     static constexpr int numberHeight = 13; ///< strip of cent numbers on top

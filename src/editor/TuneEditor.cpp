@@ -5,6 +5,7 @@
 #include "Maqamat.h"
 #include "NoteNames.h"
 #include "Palette.h"
+#include "PitchNames.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 #include "UiLang.h"
@@ -379,7 +380,7 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
                     juce::Justification::centred, true);
 
     const bool voiced = processor.readoutVoiced.load();
-    const int note = processor.readoutNote.load();
+    const int pitch = processor.readoutPitch.load();
 
     const auto noteBox =
         juce::Rectangle<float> (66.0f * sx, 30.0f * sy).withCentre ({X (368.0f), Y (111.0f)});
@@ -391,8 +392,11 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     g.setColour (voiced ? kText : kTextDim);
     g.setFont (editorFont (15.0f, true));
     const juce::String noteText =
-        voiced && note >= 0 && note < 12 ? juce::String (kRootNames[note]) : juce::String();
-    g.drawText (noteText, noteBox, juce::Justification::centred);
+        !voiced || pitch == PitchNames::none
+            ? juce::String()
+            : (UiLang::english() ? PitchNames::english (pitch, false)
+                                 : ArabicText::forDisplay (PitchNames::arabic (pitch, true)));
+    g.drawFittedText (noteText, noteBox.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 
     // A vertical bar that slides sideways: -100 cents at the left end tick, +100 at the right.
     const float n = juce::jlimit (-1.0f, 1.0f, smoothedCents / 100.0f);
@@ -440,5 +444,29 @@ void TuneEditor::drawKeyboard (juce::Graphics& g, juce::Rectangle<float> r)
         g.fillRoundedRectangle (left - 2.0f, y, bw + 4.0f, bh + 2.0f, 2.5f);
         g.setColour (lit[semitone] ? litColour : blackOff);
         g.fillRoundedRectangle (left, y + 1.0f, bw, bh, 1.5f);
+    }
+
+    drawQuarterToneMarks (g, r, root - 1);
+}
+
+void TuneEditor::drawQuarterToneMarks (juce::Graphics& g, juce::Rectangle<float> r, int root)
+{
+    // Each key's centre, in key widths from the left: white keys in the middle of their key, black
+    // keys on the boundary they straddle.
+    const float centreOf[12] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.5f};
+    const float kw = r.getWidth() / 7.0f, markW = 0.3f * kw, markH = 0.22f * r.getHeight();
+    g.setColour (juce::Colour (0xff8bd0e0));
+    for (int k = 1; k < kNumSteps; k += 2)
+    {
+        const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k));
+        if (raw == nullptr || raw->load() <= 0.5f)
+            continue;
+        // Halfway between the semitones below and above; B to the next C ends at the right edge.
+        const int below = (root + (k - 1) / 2) % 12;
+        const float upper = below == 11 ? 7.0f : centreOf[below + 1];
+        const float centre =
+            juce::jlimit (markW / 2.0f, 7.0f * kw - markW / 2.0f, 0.5f * (centreOf[below] + upper) * kw);
+        g.fillRoundedRectangle (r.getX() + centre - markW / 2.0f, r.getBottom() - markH - 4.0f, markW, markH,
+                                1.5f);
     }
 }

@@ -48,6 +48,8 @@ public:
     void drawArc (juce::Graphics&, juce::Rectangle<float> r);
     /** One octave from C; keys lit for the even steps that are on, counted from the root. */
     void drawKeyboard (juce::Graphics&, juce::Rectangle<float> r);
+    /** A half-width mark between two keys for every quarter-tone step that is on; root 0 = C. */
+    void drawQuarterToneMarks (juce::Graphics&, juce::Rectangle<float> r, int root);
 
     TuneProcessor& processor;
     TuneLNF lookAndFeel;

@@ -94,14 +94,15 @@ TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
     struct Case
     {
         bool voiced;
-        int note;
+        int pitch;
         bool text;
     };
-    for (auto& c : {Case{true, 9, true}, Case{true, -1, false}, Case{false, 9, false}, Case{true, 1, true}})
+    for (auto& c : {Case{true, 18, true}, Case{true, INT32_MIN, false}, Case{false, 18, false},
+                    Case{true, 7, true}, Case{true, -3, true}})
     {
         processor.readoutVoiced = c.voiced;
-        processor.readoutNote = c.note;
-        EXPECT_EQ (brightInNoteBox() > 10, c.text) << "voiced " << c.voiced << ", note " << c.note;
+        processor.readoutPitch = c.pitch;
+        EXPECT_EQ (brightInNoteBox() > 10, c.text) << "voiced " << c.voiced << ", pitch " << c.pitch;
     }
 }
 
