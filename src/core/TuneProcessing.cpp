@@ -21,6 +21,7 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         workBuffer.setSize (1, capacity);
 
     setLatencySamples (shifter.latency);
+    audioRunning.store (true);
 }
 
 void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

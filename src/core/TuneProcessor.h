@@ -24,7 +24,7 @@ public:
     const juce::String getName() const override { return "Mirvane"; }
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override { audioRunning.store (false); }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -53,7 +53,13 @@ public:
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
 
+    /** Undo history of parameter changes made in the editor (the tree records into it). */
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+
+    /** True between prepareToPlay and releaseResources: the app's editor tells the user when no audio
+        device could be opened. */
+    std::atomic<bool> audioRunning{false};
 
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};

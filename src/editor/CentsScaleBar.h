@@ -7,7 +7,7 @@
 /** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
     and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; every column is named
     after its note, counted from the current root. Holds no copy of the toggles. */
-class CentsScaleBar : public juce::Component
+class CentsScaleBar : public juce::Component, public juce::TooltipClient
 {
 public:
     /** rootIndex returns the current root, 0 (C) to 11 (B); it must not be empty. */
@@ -15,6 +15,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+
+    /** Explains the row under the mouse (bypass or scale), in the interface language. */
+    juce::String getTooltip() override;
+    /** The tooltip for a point in this component's coordinates. */
+    juce::String tooltipAt (juce::Point<int> position) const;
 
     /** Note name of a column for a root (0 = C), as PitchNames spells it: "E", "E-", "F+" in English;
         the traditional degree name in Arabic (stored form, not shaped). */
@@ -26,6 +31,8 @@ public:
 
 private:
     bool isOn (const juce::String& id) const;
+    bool inBypassRow (int y) const;
+    static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<int> cell);
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<int()> rootIndex;

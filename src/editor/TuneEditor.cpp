@@ -2,13 +2,17 @@
 
 #include "ArabicText.h"
 #include "EditorFont.h"
+#include "EditorTooltips.h"
 #include "Maqamat.h"
 #include "NoteNames.h"
+#include "NumberEntry.h"
 #include "Palette.h"
 #include "PitchNames.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 #include "UiLang.h"
+#include "UiText.h"
+#include "WrapperTexts.h"
 
 #include <cmath>
 
@@ -25,6 +29,7 @@ const char* const kVersionLine = "v1.4.2  |  mirvane.example.org";
 TuneEditor::TuneEditor (TuneProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
+    , sliderSteps (p.apvts)
 {
     using namespace TuneParameters;
     setLookAndFeel (&lookAndFeel);
@@ -69,21 +74,16 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     };
     addAndMakeVisible (languageButton);
 
-    const std::pair<juce::Label*, const char*> captions[] = {{&correctionLabel, "Correction"},
-                                                             {&vibratoLabel, "Vibrato"},
-                                                             {&speedLabel, "Retune Speed"},
-                                                             {&rootLabel, "Root Note"},
-                                                             {&scaleLabel, "Scale"}};
-    for (auto& [label, text] : captions)
+    // Caption texts come from applyLanguage.
+    for (auto* label : {&correctionLabel, &vibratoLabel, &speedLabel, &rootLabel, &scaleLabel})
     {
-        label->setText (text, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
         label->setColour (juce::Label::textColourId, kLabel);
         label->setFont (editorFont (12.5f));
         addAndMakeVisible (*label);
     }
 
-    titleLabel.setText ("Mirvane", juce::dontSendNotification);
+    titleLabel.setText (processor.getName(), juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, kText);
     titleLabel.setFont (editorFont (18.0f, true));
     addAndMakeVisible (titleLabel);
@@ -94,14 +94,11 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     versionLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (versionLabel);
 
-    lowLatencyButton.setButtonText ("Low Latency");
     lowLatencyButton.setClickingTogglesState (true);
     lowLatencyButton.setColour (juce::TextButton::buttonColourId, kField);
     lowLatencyButton.setColour (juce::TextButton::buttonOnColourId, kGreen);
     lowLatencyButton.setColour (juce::TextButton::textColourOffId, kTextDim);
     lowLatencyButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
-    lowLatencyButton.setTooltip (
-        "Low-latency mode for live monitoring (a little less clean, much less delay)");
     addAndMakeVisible (lowLatencyButton);
 
     auto& tree = processor.apvts;
@@ -115,15 +112,38 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     rootAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, root, rootBox);
 
-    // Select before installing the handler, so that opening the editor never rewrites the toggles.
-    maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+    // A typed value that is not a number leaves the control as it was.
+    for (auto* slider : {&amountKnob, &vibratoKnob, &speedKnob, &tuningSlider})
+    {
+        NumberEntry::keepValueOnBadText (*slider);
+        slider->addListener (&sliderSteps);
+    }
+    rootBox.onChange = [this] { UndoSupport::closeStep (processor.apvts); };
+    lowLatencyButton.onClick = [this] { UndoSupport::closeStep (processor.apvts); };
+
+    // Shown before the handler is installed, so that opening the editor never rewrites the toggles.
+    // Choosing the entry already shown restores its steps: the box shows no selection (id 0) when
+    // the steps differ from every entry.
+    refreshMaqamBox();
     maqamBox.onChange = [this]
     {
         const int index = maqamBox.getSelectedId() - 1;
+        if (index < 0)
+            return;
+        UndoSupport::closeStep (processor.apvts);
         if (auto* parameter = processor.apvts.getParameter (TuneParameters::maqam))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
         loadPreset (index);
+        UndoSupport::closeStep (processor.apvts);
+        refreshMaqamBox();
     };
+    for (int k = 0; k < kNumSteps; ++k)
+    {
+        tree.addParameterListener (TuneParameters::degreeId (k), this);
+        tree.addParameterListener (TuneParameters::bypassId (k), this);
+    }
+    tree.addParameterListener (TuneParameters::root, this);
+    tree.addParameterListener (TuneParameters::maqam, this);
 
     scaleBar = std::make_unique<CentsScaleBar> (tree,
                                                 [this]
@@ -132,6 +152,15 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+
+    noDeviceLabel.setColour (juce::Label::textColourId, kText);
+    noDeviceLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0101820));
+    noDeviceLabel.setFont (editorFont (14.0f));
+    noDeviceLabel.setJustificationType (juce::Justification::centred);
+    addChildComponent (noDeviceLabel);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    setWantsKeyboardFocus (true);
 
     // Children created before they had this parent built their parts (slider text boxes) with the
     // default look and feel; let them pick up ours.
@@ -144,7 +173,29 @@ TuneEditor::TuneEditor (TuneProcessor& p)
 
 TuneEditor::~TuneEditor()
 {
+    auto& tree = processor.apvts;
+    for (int k = 0; k < kNumSteps; ++k)
+    {
+        tree.removeParameterListener (TuneParameters::degreeId (k), this);
+        tree.removeParameterListener (TuneParameters::bypassId (k), this);
+    }
+    tree.removeParameterListener (TuneParameters::root, this);
+    tree.removeParameterListener (TuneParameters::maqam, this);
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
+}
+
+void TuneEditor::parameterChanged (const juce::String&, float)
+{
+    stepsChanged.store (true); // any thread: the timer repaints and refreshes the maqam box
+}
+
+bool TuneEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!UndoSupport::handleKey (key, processor.apvts))
+        return false;
+    stepsChanged.store (true);
+    return true;
 }
 
 void TuneEditor::fillMaqamBox()
@@ -177,39 +228,89 @@ void TuneEditor::fillMaqamBox()
     flush();
 }
 
-int TuneEditor::currentMaqamIndex() const
+bool TuneEditor::stepsMatch (int index) const
 {
-    StepPattern on{};
+    if (index < 0 || index >= (int) kMaqamat.size())
+        return false;
+    const auto pattern = stepPattern (kMaqamat[(size_t) index]);
     for (int i = 0; i < kNumSteps; ++i)
     {
         const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (i));
-        on[(size_t) i] = raw != nullptr && raw->load() > 0.5f;
+        if ((raw != nullptr && raw->load() > 0.5f) != pattern[(size_t) i])
+            return false;
     }
+    return true;
+}
 
+int TuneEditor::currentMaqamIndex() const
+{
     const int count = (int) kMaqamat.size();
     const auto* storedRaw = processor.apvts.getRawParameterValue (TuneParameters::maqam);
     const int stored = storedRaw != nullptr ? (int) storedRaw->load() : 0;
     const int index = stored < 0 ? 0 : juce::jmin (stored, count - 1);
 
-    if (stepPattern (kMaqamat[(size_t) index]) == on)
+    if (stepsMatch (index))
         return index;
     for (int i = 0; i < count; ++i)
-        if (stepPattern (kMaqamat[(size_t) i]) == on)
+        if (stepsMatch (i))
             return i;
     return index;
 }
 
+void TuneEditor::refreshMaqamBox()
+{
+    const int index = currentMaqamIndex();
+    if (stepsMatch (index))
+    {
+        maqamBox.setSelectedId (index + 1, juce::dontSendNotification);
+        maqamBox.setTooltip (UiText::shownWrapped ("tip.maqam"));
+        return;
+    }
+    const auto& entry = kMaqamat[(size_t) index];
+    const auto name = juce::String::fromUTF8 (UiText::arabic() ? entry.nameAr : entry.nameEn);
+    maqamBox.setSelectedId (0, juce::dontSendNotification);
+    maqamBox.setText (ArabicText::forDisplay (name + UiText::get ("maqam.modifiedMark")),
+                      juce::dontSendNotification);
+    maqamBox.setTooltip (UiText::shownWrapped ("maqam.modified"));
+}
+
 void TuneEditor::applyLanguage()
 {
-    // The button names the language it switches to.
-    languageButton.setButtonText (UiLang::english() ? ArabicText::forDisplay (juce::String::fromUTF8 ("عربي"))
-                                                    : juce::String ("English"));
+    const std::pair<juce::Label*, const char*> captions[] = {{&correctionLabel, "caption.correction"},
+                                                             {&vibratoLabel, "caption.vibrato"},
+                                                             {&speedLabel, "caption.speed"},
+                                                             {&rootLabel, "caption.root"},
+                                                             {&scaleLabel, "caption.scale"}};
+    for (auto& [label, key] : captions)
+        label->setText (UiText::shown (key), juce::dontSendNotification);
+    noDeviceLabel.setText (UiText::shownWrapped ("message.noDevice", 70), juce::dontSendNotification);
+    noDeviceLabel.setJustificationType (UiText::arabic() ? juce::Justification::centredRight
+                                                         : juce::Justification::centredLeft);
 
-    int previous = maqamBox.getSelectedId();
+    // The language button names the language it switches to.
+    languageButton.setButtonText (UiText::shown ("button.language"));
+    lowLatencyButton.setButtonText (UiText::shown ("button.lowLatency"));
+
+    // Root names: C, C#, ... or the traditional degree names. The box shows the new text of its
+    // selected item only when the selection changes.
+    const int rootId = rootBox.getSelectedId();
+    for (int i = 0; i < 12; ++i)
+        rootBox.changeItemText (i + 1, UiText::arabic()
+                                           ? ArabicText::forDisplay (PitchNames::arabic (2 * i, false))
+                                           : juce::String (kRootNames[i]));
+    rootBox.setSelectedId (0, juce::dontSendNotification);
+    rootBox.setSelectedId (rootId, juce::dontSendNotification);
+
+    EditorTooltips::apply (*this);
     fillMaqamBox();
-    if (previous <= 0)
-        previous = currentMaqamIndex() + 1;
-    maqamBox.setSelectedId (previous, juce::dontSendNotification);
+    refreshMaqamBox();
+
+    WrapperTexts::install();
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        WrapperTexts::relabelWindows();
+    if (scaleBar != nullptr)
+        scaleBar->repaint();
+    repaint();
 }
 
 void TuneEditor::loadPreset (int index)
@@ -229,11 +330,48 @@ void TuneEditor::loadPreset (int index)
 
 void TuneEditor::timerCallback()
 {
-    const float target = processor.readoutVoiced.load() ? processor.readoutCents.load() : 0.0f;
+    const bool voiced = processor.readoutVoiced.load();
+    const float target = voiced ? processor.readoutCents.load() : 0.0f;
     smoothedCents += (target - smoothedCents) * 0.25f;
-    repaint();
-    if (scaleBar != nullptr)
-        scaleBar->repaint();
+
+    // The meter only when what it shows has moved (by less than a hundredth of a pixel, it has not).
+    const int pitch = processor.readoutPitch.load();
+    if (std::abs (smoothedCents - paintedCents) > 0.002f || voiced != paintedVoiced || pitch != paintedPitch)
+    {
+        paintedCents = smoothedCents;
+        paintedVoiced = voiced;
+        paintedPitch = pitch;
+        repaint (meterArea());
+    }
+
+    if (stepsChanged.exchange (false))
+    {
+        refreshMaqamBox();
+        repaint (keyboardArea());
+        if (scaleBar != nullptr)
+            scaleBar->repaint();
+    }
+    updateNoDeviceMessage();
+}
+
+void TuneEditor::updateNoDeviceMessage()
+{
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        return;
+
+    // The app's windows and dialogs: relabel the framework's texts that never pass through TRANS.
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    if (windows != desktopWindowsSeen)
+    {
+        desktopWindowsSeen = windows;
+        WrapperTexts::relabelWindows();
+    }
+
+    // Give the app two seconds to open its device before saying that it could not.
+    ticksWithoutAudio = processor.audioRunning.load() ? 0 : ticksWithoutAudio + 1;
+    const bool show = ticksWithoutAudio > 60;
+    if (show != noDeviceLabel.isVisible())
+        noDeviceLabel.setVisible (show);
 }
 
 void TuneEditor::resized()
@@ -247,7 +385,7 @@ void TuneEditor::resized()
     versionLabel.setBounds (header.reduced (10, 0));
 
     area.removeFromTop (6);
-    area.removeFromTop (176); // meter, drawn by paint
+    noDeviceLabel.setBounds (area.removeFromTop (176).reduced (60, 50)); // over the meter, drawn by paint
     area.removeFromTop (10);
     auto row = area.removeFromTop (150);
 
