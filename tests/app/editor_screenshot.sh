@@ -84,8 +84,9 @@ convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.pn
 # Mean absolute error over the whole editor, 0..1. The middle of the meter is left out: with no audio
 # device on this machine the app says so there after two seconds.
 mask='rectangle 72,98 687,173'
-mae=$(compare -metric MAE <(convert "$artefacts/app_editor.png" -fill black -draw "$mask" png:-) \
-    <(convert "$golden" -fill black -draw "$mask" png:-) null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+convert "$artefacts/app_editor.png" -fill black -draw "$mask" "$work/app_masked.png"
+convert "$golden" -fill black -draw "$mask" "$work/golden_masked.png"
+mae=$(compare -metric MAE "$work/app_masked.png" "$work/golden_masked.png" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
 echo "mean difference from the golden render: $mae"
 awk -v m="$mae" 'BEGIN { exit !(m < 0.01) }' || { echo "the app's editor differs from the golden render"; exit 1; }
 

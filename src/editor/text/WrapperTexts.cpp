@@ -39,7 +39,11 @@ void relabel (juce::Component& c)
         {
             const auto text = translated (props[kOriginal].toString());
             if (label != nullptr)
+            {
                 label->setText (text, juce::dontSendNotification);
+                label->setJustificationType (UiText::arabic() ? juce::Justification::centredRight
+                                                              : juce::Justification::centredLeft);
+            }
             else
                 button->setButtonText (text);
         }
