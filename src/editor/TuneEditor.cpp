@@ -352,12 +352,14 @@ void TuneEditor::timerCallback()
             scaleBar->repaint();
     }
     updateNoDeviceMessage();
+    followAudio();
 }
 
 void TuneEditor::updateNoDeviceMessage()
 {
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         return;
+    const int ticksPerSecond = 1000 / juce::jmax (1, getTimerInterval());
 
     // The app's windows and dialogs: relabel the framework's texts that never pass through TRANS.
     const int windows = juce::Desktop::getInstance().getNumComponents();
@@ -369,9 +371,18 @@ void TuneEditor::updateNoDeviceMessage()
 
     // Give the app two seconds to open its device before saying that it could not.
     ticksWithoutAudio = processor.audioRunning.load() ? 0 : ticksWithoutAudio + 1;
-    const bool show = ticksWithoutAudio > 60;
+    const bool show = ticksWithoutAudio > 2 * ticksPerSecond;
     if (show != noDeviceLabel.isVisible())
         noDeviceLabel.setVisible (show);
+}
+
+void TuneEditor::followAudio()
+{
+    // Without audio the meter cannot move: a few ticks a second still see steps, loaded states and
+    // devices change, at a fraction of the wake-ups.
+    const int wantedHz = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ? 30 : 5;
+    if (getTimerInterval() != 1000 / wantedHz)
+        startTimerHz (wantedHz);
 }
 
 void TuneEditor::resized()

@@ -92,6 +92,7 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void updateNoDeviceMessage();
+    void followAudio();
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     UndoSupport::SliderSteps sliderSteps;

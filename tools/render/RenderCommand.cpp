@@ -6,6 +6,7 @@
 #include "PitchReport.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
+#include "RenderSummary.h"
 #include "Renderer.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
@@ -228,6 +229,9 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             if (sameFile (targets[i].file, targets[j].file))
                 return badInput (targets[i].what + " is the same file as " + targets[j].what);
     }
+    // The plot is always PNG: a file named otherwise would hold PNG data under a wrong name.
+    if (options.plotPath.isNotEmpty() && !cwd.getChildFile (options.plotPath).hasFileExtension ("png"))
+        return badInput ("--plot writes a PNG image: its file name must end in .png");
     if (options.statePath.isNotEmpty() && !cwd.getChildFile (options.statePath).existsAsFile())
         return badInput ("state file " + cwd.getChildFile (options.statePath).getFullPathName() +
                          " does not exist");
@@ -337,5 +341,11 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             return complain ("could not move the finished file into place as " +
                                  targets[i].file.getFullPathName(),
                              exitFailed);
+
+    if (!options.quiet)
+        env.out << RenderSummary::line (processor, outputFile,
+                                        (double) reader->lengthInSamples / reader->sampleRate,
+                                        outcome.latencySamples, reader->sampleRate, options.keepLatency)
+                << std::endl;
     return exitOk;
 }

@@ -6,6 +6,7 @@
 namespace
 {
 const juce::Identifier kOriginal ("mirvaneEnglishText");
+const juce::Identifier kJustification ("mirvaneEnglishJustification");
 
 juce::String translated (const juce::String& english)
 {
@@ -41,8 +42,11 @@ void relabel (juce::Component& c)
             if (label != nullptr)
             {
                 label->setText (text, juce::dontSendNotification);
-                label->setJustificationType (UiText::arabic() ? juce::Justification::centredRight
-                                                              : juce::Justification::centredLeft);
+                if (!props.contains (kJustification))
+                    props.set (kJustification, label->getJustificationType().getFlags());
+                label->setJustificationType (UiText::arabic()
+                                                 ? juce::Justification::centredRight
+                                                 : juce::Justification ((int) props[kJustification]));
             }
             else
                 button->setButtonText (text);
