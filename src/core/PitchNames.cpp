@@ -9,11 +9,11 @@ struct ClassSpelling
     int letter, alteration, octaveShift;
 };
 
-// Quarter-tone classes above C, as spelled. Class 23 lies 50 cents below the next C: C-, one octave up.
+// Quarter-tone classes above C, as spelled: letter (0 = C), alteration in quarter tones.
 constexpr ClassSpelling kClasses[24] = {{0, 0, 0}, {0, 1, 0},  {0, 2, 0}, {1, -1, 0}, {1, 0, 0}, {1, 1, 0},
-                                        {1, 2, 0}, {2, -1, 0}, {2, 0, 0}, {3, -1, 0}, {3, 0, 0}, {3, 1, 0},
+                                        {1, 2, 0}, {2, -1, 0}, {2, 0, 0}, {2, 1, 0},  {3, 0, 0}, {3, 1, 0},
                                         {3, 2, 0}, {4, -1, 0}, {4, 0, 0}, {4, 1, 0},  {4, 2, 0}, {5, -1, 0},
-                                        {5, 0, 0}, {5, 1, 0},  {5, 2, 0}, {6, -1, 0}, {6, 0, 0}, {0, -1, 1}};
+                                        {5, 0, 0}, {5, 1, 0},  {5, 2, 0}, {6, -1, 0}, {6, 0, 0}, {6, 1, 0}};
 
 constexpr const char* kLetters[7] = {"C", "D", "E", "F", "G", "A", "B"};
 constexpr int kLetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
@@ -52,14 +52,15 @@ Spelling spell (int q)
     return {c.letter, c.alteration, 4 + floorDiv (q, 24) + c.octaveShift};
 }
 
-juce::String english (int q, bool withOctave)
+juce::String english (int q, bool withOctave, bool withSigns)
 {
     if (q == none)
         return {};
     const auto s = spell (q);
-    static const char* const signs[] = {"-", "", "+", "#"};
+    static const char* const ascii[] = {"-", "", "+", "#"};
+    static const char* const signs[] = {"\xc2\xbd\xe2\x99\xad", "", "\xc2\xbd\xe2\x99\xaf", "#"}; // ½♭, ½♯
     juce::String name (kLetters[s.letter]);
-    name << signs[s.alteration + 1];
+    name << juce::String::fromUTF8 ((withSigns ? signs : ascii)[s.alteration + 1]);
     if (withOctave)
         name << s.octave;
     return name;
@@ -83,7 +84,7 @@ juce::String arabic (int q, bool inRegister)
             if (r.quarterTonesFromC4 == q)
                 return juce::String::fromUTF8 (r.name);
     const auto name = juce::String::fromUTF8 (kArabicClasses[q - 24 * floorDiv (q, 24)]);
-    return name.isNotEmpty() ? name : english (q, false);
+    return name.isNotEmpty() ? name : english (q, false, true);
 }
 
 int namedSemitoneClass (int q)

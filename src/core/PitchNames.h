@@ -9,10 +9,11 @@
 
     A pitch is counted in quarter tones above C4 (0 = C4, 2 = C#4, 7 = E half-flat 4, 24 = C5).
     Semitones keep their sharp names (C#, D#, F#, G#, A#). A quarter tone is named after the natural
-    note it lowers or raises: "E half-flat" (E-) lies 50 cents below E, "F half-sharp" (F+) 50 cents
-    above F. Between E and F, and between B and C, both naturals are 50 cents away; there the note
-    above is lowered (F-, C-), as Arabic notation prefers the lowering sign. So C-5 lies below C5, in
-    the octave of B4, and keeps the octave number of its C. */
+    note it lowers or raises: "E half-flat" (E-, or E½♭ with signs) lies 50 cents below E, "F half-sharp"
+    (F+, F½♯) 50 cents above F. Between E and F, and between B and C, both naturals are 50 cents away;
+    there the note below is raised (E+, B+), so that a name never takes the octave number of the next
+    C. Files and terminals get the ASCII form; the editor draws the signs (no font it uses has a single
+    quarter-tone sign). */
 namespace PitchNames
 {
 /** No pitch: the readouts hold this before the first voiced block. */
@@ -35,14 +36,16 @@ constexpr int stepPitch (int rootIndex, int step)
     return 2 * rootIndex + step;
 }
 
-/** Short English name: "C", "C#", "E-", "F+"; with the octave "C#4", "E-4", "C-5". */
-juce::String english (int quarterTonesFromC4, bool withOctave);
+/** Short English name: "C", "C#", "E-", "F+"; with the octave "C#4", "E-4", "B+4". withSigns writes
+    the quarter tones with a half and the flat or sharp sign, for drawing: "E½♭", "F½♯". */
+juce::String english (int quarterTonesFromC4, bool withOctave, bool withSigns = false);
 
 /** Long English name for readers: "E half-flat", "F half-sharp", "C sharp", "A". */
 juce::String englishLong (int quarterTonesFromC4);
 
 /** The Arabic name of the degree: the traditional name of the pitch class (راست، دوكاه، سيكاه ...,
-    counted in the octave from C4), or the short English form where the tradition names none. With
+    counted in the octave from C4), or the short English form with signs where the tradition names
+    none. With
     inRegister, the traditional name of the very pitch where it has its own (يكاه for G3, كردان for
     C5, محير for D5 ...). Stored text: shape it for display (ArabicText::forDisplay). */
 juce::String arabic (int quarterTonesFromC4, bool inRegister);

@@ -26,6 +26,7 @@ TuneProcessor::TuneProcessor()
         degreeParams[k] = apvts.getRawParameterValue (degreeId (k));
         bypassParams[k] = apvts.getRawParameterValue (bypassId (k));
     }
+    shifter.observer = this;
 }
 
 TuneProcessor::~TuneProcessor() = default;

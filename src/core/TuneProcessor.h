@@ -3,13 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PsolaShifter.h"
+#include "graph/PitchRecordFifo.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
-class TuneProcessor : public juce::AudioProcessor
+class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver
 {
 public:
     TuneProcessor();
@@ -69,6 +70,12 @@ public:
     /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
     std::atomic<int32_t> readoutPitch{INT32_MIN};
 
+    /** The editor's pitch graph is shown. Saved in the state (root attribute graph="1"), not a host
+        parameter; while true, the audio thread pushes one record per analysis into graphFifo. */
+    std::atomic<bool> graphShown{false};
+    /** Analyses on their way to the pitch graph: the audio thread pushes, the editor pops. */
+    PitchRecordFifo graphFifo;
+
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
         one NaN in the engine's arithmetic would otherwise silence the output until the next prepare. */
@@ -83,6 +90,8 @@ private:
     void followLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
+    /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
+    void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
     PsolaShifter shifter;

@@ -4,12 +4,22 @@
 
 // The saved state is the parameter tree as XML (root "PARAMS", one "PARAM" with "id" and "value" per
 // parameter) in the framework's binary wrapping. It arrives from settings files and from files anyone can
-// hand the user, so it is treated as outside input.
+// hand the user, so it is treated as outside input. Beside the parameters, the root carries graph="1"
+// while the editor's pitch graph is shown; absent or any other value means off.
+
+namespace
+{
+const char* const kGraphAttribute = "graph";
+} // namespace
 
 void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
+    {
+        if (graphShown.load())
+            xml->setAttribute (kGraphAttribute, "1");
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -54,6 +64,10 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
+
+    // Read, then removed: the parameter tree must not carry it as a property.
+    graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");
+    xml->removeAttribute (kGraphAttribute);
 
     dropNonFiniteValues (*xml);
     keepParametersTheStateDoesNotName (*xml);

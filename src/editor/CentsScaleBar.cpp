@@ -16,7 +16,7 @@ CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::fun
 juce::String CentsScaleBar::columnName (int column, int root, bool arabic)
 {
     const int pitch = PitchNames::stepPitch (((root % 12) + 12) % 12, column);
-    return arabic ? PitchNames::arabic (pitch, false) : PitchNames::english (pitch, false);
+    return arabic ? PitchNames::arabic (pitch, false) : PitchNames::english (pitch, false, true);
 }
 
 bool CentsScaleBar::isOn (const juce::String& id) const

@@ -152,6 +152,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    setUpGraph();
 
     noDeviceLabel.setColour (juce::Label::textColourId, kText);
     noDeviceLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0101820));
@@ -286,6 +287,9 @@ void TuneEditor::applyLanguage()
     noDeviceLabel.setText (UiText::shownWrapped ("message.noDevice", 70), juce::dontSendNotification);
     noDeviceLabel.setJustificationType (UiText::arabic() ? juce::Justification::centredRight
                                                          : juce::Justification::centredLeft);
+    graphButton.setButtonText (UiText::shown ("button.graph"));
+    if (pitchGraph != nullptr)
+        pitchGraph->setLanguage (UiLang::english());
 
     // The language button names the language it switches to.
     languageButton.setButtonText (UiText::shown ("button.language"));
@@ -334,14 +338,21 @@ void TuneEditor::timerCallback()
     const float target = voiced ? processor.readoutCents.load() : 0.0f;
     smoothedCents += (target - smoothedCents) * 0.25f;
 
-    // The meter only when what it shows has moved (by less than a hundredth of a pixel, it has not).
-    const int pitch = processor.readoutPitch.load();
-    if (std::abs (smoothedCents - paintedCents) > 0.002f || voiced != paintedVoiced || pitch != paintedPitch)
+    followGraphSwitch();
+    if (pitchGraph != nullptr && pitchGraph->isVisible())
+        tickGraph(); // the meter is hidden: only the graph needs drawing
+    else
     {
-        paintedCents = smoothedCents;
-        paintedVoiced = voiced;
-        paintedPitch = pitch;
-        repaint (meterArea());
+        // The meter only when what it shows has moved (by less than a hundredth of a pixel, it has not).
+        const int pitch = processor.readoutPitch.load();
+        if (std::abs (smoothedCents - paintedCents) > 0.002f || voiced != paintedVoiced ||
+            pitch != paintedPitch)
+        {
+            paintedCents = smoothedCents;
+            paintedVoiced = voiced;
+            paintedPitch = pitch;
+            repaint (meterArea());
+        }
     }
 
     if (stepsChanged.exchange (false))
@@ -379,8 +390,10 @@ void TuneEditor::updateNoDeviceMessage()
 void TuneEditor::followAudio()
 {
     // Without audio the meter cannot move: a few ticks a second still see steps, loaded states and
-    // devices change, at a fraction of the wake-ups.
-    const int wantedHz = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ? 30 : 5;
+    // devices change, at a fraction of the wake-ups. The graph keeps its own pace.
+    const bool busy = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ||
+                      (pitchGraph != nullptr && pitchGraph->isVisible());
+    const int wantedHz = busy ? 30 : 5;
     if (getTimerInterval() != 1000 / wantedHz)
         startTimerHz (wantedHz);
 }
@@ -393,10 +406,14 @@ void TuneEditor::resized()
     titleLabel.setBounds (header.removeFromLeft (190));
     lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
+    graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
     versionLabel.setBounds (header.reduced (10, 0));
 
     area.removeFromTop (6);
-    noDeviceLabel.setBounds (area.removeFromTop (176).reduced (60, 50)); // over the meter, drawn by paint
+    const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it
+    if (pitchGraph != nullptr)
+        pitchGraph->setBounds (meter);
+    noDeviceLabel.setBounds (meter.reduced (60, 50)); // over either
     area.removeFromTop (10);
     auto row = area.removeFromTop (150);
 
@@ -461,7 +478,8 @@ juce::Rectangle<int> TuneEditor::keyboardArea() const
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
-    drawArc (g, meterArea().toFloat());
+    if (pitchGraph == nullptr || !pitchGraph->isVisible())
+        drawArc (g, meterArea().toFloat());
 
     const auto area = getLocalBounds().reduced (12);
     const auto panel = panelArea();
@@ -496,9 +514,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     auto X = [&] (float u) { return r.getX() + u * sx; };
     auto Y = [&] (float v) { return r.getY() + v * sy; };
 
-    g.setColour (juce::Colour (0xff080a0e));
+    g.setColour (kMeterFace);
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (0xff11151b));
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
     juce::Path curve;
@@ -543,7 +561,7 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     const juce::String noteText =
         !voiced || pitch == PitchNames::none
             ? juce::String()
-            : (UiLang::english() ? PitchNames::english (pitch, false)
+            : (UiLang::english() ? PitchNames::english (pitch, false, true)
                                  : ArabicText::forDisplay (PitchNames::arabic (pitch, true)));
     g.drawFittedText (noteText, noteBox.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 

@@ -3,6 +3,7 @@
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
 #include "UndoSupport.h"
+#include "graph/PitchGraph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,8 +51,9 @@ public:
     /** Writes the step pattern of catalogue entry `index` into "s0".."s23"; bypasses and root untouched. */
     void loadPreset (int index);
 
-    /** One 30 Hz tick: moves the needle a quarter of the way toward the current readout, and repaints
-        only what changed (the meter, the keyboard and the strip, the maqam box). */
+    /** One tick (30 Hz while audio runs, 5 Hz otherwise): moves the needle a quarter of the way toward
+        the current readout, and repaints only what changed (the meter, the keyboard and the strip, the
+        maqam box); while the pitch graph is shown, feeds it and repaints only it. */
     void timerCallback() override;
 
     /** Where paint draws the meter, the control panel and the keyboard. */
@@ -71,13 +73,14 @@ public:
 
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
     juce::ComboBox rootBox, maqamBox;
-    juce::TextButton lowLatencyButton, languageButton;
+    juce::TextButton lowLatencyButton, languageButton, graphButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lowLatencyAttachment;
 
     juce::Label titleLabel, versionLabel;
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
+    std::unique_ptr<PitchGraph> pitchGraph; ///< in the meter area while graphButton is on
 
     /** Over the meter, in the standalone app only: no audio device could be opened. */
     juce::Label noDeviceLabel;
@@ -104,6 +107,17 @@ private:
     int paintedPitch = INT32_MIN;
     int ticksWithoutAudio = 0;
     int desktopWindowsSeen = -1;
+
+    /** Creates the graph and its header button (TuneEditorGraph.cpp). */
+    void setUpGraph();
+    /** One tick of the graph while it is shown. */
+    void tickGraph();
+    /** Shows the graph or the meter as the processor's graphShown says, and the button with it. */
+    void followGraphSwitch();
+    /** The grid's scale as the parameters hold it now. */
+    GridScale graphScale() const;
+
+    double lastTickMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

@@ -21,15 +21,15 @@ TEST (PitchNames, SemitonesQuarterTonesAndOctaveEdges)
         {3, "D-4", "D half-flat", "تيك زيركولاه", "تيك زيركولاه", 2},
         {7, "E-4", "E half-flat", "سيكاه", "سيكاه", 4},
         {8, "E4", "E", "بوسليك", "بوسليك", 4},
-        {9, "F-4", "F half-flat", "F-", "F-", 5}, // between E and F: the F is lowered
+        {9, "E+4", "E half-sharp", "E½♯", "E½♯", 4}, // between E and F: the E is raised
         {11, "F+4", "F half-sharp", "نيم حجاز", "نيم حجاز", 5},
         {14, "G4", "G", "نوا", "نوا", 7},
         {21, "B-4", "B half-flat", "أوج", "أوج", 11},
         {22, "B4", "B", "ماهور", "ماهور", 11},
-        // Octave edges: C- lies 50 cents below its C, in the octave of the B below, and keeps C's number.
-        {23, "C-5", "C half-flat", "C-", "C-", 0},
+        // Octave edges: the quarter tone below C is B half-sharp, in B's octave, not C's.
+        {23, "B+4", "B half-sharp", "B½♯", "B½♯", 11},
         {24, "C5", "C", "راست", "كردان", 0},
-        {-1, "C-4", "C half-flat", "C-", "C-", 0},
+        {-1, "B+3", "B half-sharp", "B½♯", "B½♯", 11},
         {-2, "B3", "B", "ماهور", "كوشت", 11},
         {-3, "B-3", "B half-flat", "أوج", "عراق", 11},
         {-10, "G3", "G", "نوا", "يكاه", 7},
@@ -50,6 +50,9 @@ TEST (PitchNames, SemitonesQuarterTonesAndOctaveEdges)
                    juce::String::fromUTF8 (c.arabicRegister));
         EXPECT_EQ (PitchNames::namedSemitoneClass (c.quarterTonesFromC4), c.semitoneClass);
     }
+    EXPECT_EQ (PitchNames::english (7, false, true), juce::String::fromUTF8 ("E½♭"));
+    EXPECT_EQ (PitchNames::english (11, true, true), juce::String::fromUTF8 ("F½♯4"));
+    EXPECT_EQ (PitchNames::english (6, true, true), "D#4");
     EXPECT_TRUE (PitchNames::english (PitchNames::none, true).isEmpty());
     EXPECT_TRUE (PitchNames::arabic (PitchNames::none, true).isEmpty());
 }

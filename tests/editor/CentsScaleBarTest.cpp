@@ -117,11 +117,12 @@ TEST_F (CentsScaleBarTest, CellsShowTheToggles)
 
 TEST (CentsScaleBarNames, NotesAreCountedFromTheRoot)
 {
-    const std::pair<int, const char*> atRootA[] = {{0, "A"},   {1, "A+"},  {2, "A#"}, {3, "B-"},
-                                                   {4, "B"},   {5, "C-"},  {6, "C"},  {20, "G"},
-                                                   {21, "G+"}, {22, "G#"}, {23, "A-"}};
+    const std::pair<int, const char*> atRootA[] = {{0, "A"},    {1, "A½♯"}, {2, "A#"},  {3, "B½♭"},
+                                                   {4, "B"},    {5, "B½♯"}, {6, "C"},   {20, "G"},
+                                                   {21, "G½♯"}, {22, "G#"}, {23, "A½♭"}};
     for (auto& [column, name] : atRootA)
-        EXPECT_EQ (CentsScaleBar::columnName (column, 9), name) << "column " << column;
+        EXPECT_EQ (CentsScaleBar::columnName (column, 9), juce::String::fromUTF8 (name))
+            << "column " << column;
     EXPECT_EQ (CentsScaleBar::columnName (0, 0), "C");
     EXPECT_EQ (CentsScaleBar::columnName (22, 11), "A#");
     // In Arabic, the traditional names: Sikah's steps on root E.

@@ -449,7 +449,15 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
     for (int round = 0; round < 40; ++round)
     {
         auto& e = openEditor();
-        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get());
+        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get()),
+            graphAlive (e.pitchGraph.get());
+        // The pitch graph: switched on in round 1 of every four, so round 2 opens with it shown, and off in
+        // round 3; the audio thread fills its queue while the editor drains it.
+        if (round % 4 == 1 || round % 4 == 3)
+        {
+            e.graphButton.setToggleState (!e.graphButton.getToggleState(), juce::dontSendNotification);
+            e.graphButton.onClick();
+        }
         for (int tick = 0; tick < 3; ++tick)
             e.timerCallback();
         render();
@@ -458,6 +466,7 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
         closeEditor();
         EXPECT_EQ (editorAlive.getComponent(), nullptr);
         EXPECT_EQ (barAlive.getComponent(), nullptr);
+        EXPECT_EQ (graphAlive.getComponent(), nullptr);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 

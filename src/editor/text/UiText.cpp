@@ -10,13 +10,18 @@ bool arabic()
     return !UiLang::english();
 }
 
-juce::String get (const char* key)
+juce::String get (const char* key, bool english)
 {
     for (const auto& e : editorTable())
         if (std::strcmp (e.key, key) == 0)
-            return juce::String::fromUTF8 (arabic() ? e.arabic : e.english);
+            return juce::String::fromUTF8 (english ? e.english : e.arabic);
     jassertfalse; // a key the table does not have
     return key;
+}
+
+juce::String get (const char* key)
+{
+    return get (key, !arabic());
 }
 
 juce::String shown (const char* key)

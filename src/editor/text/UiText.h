@@ -28,6 +28,9 @@ const std::vector<Entry>& wrapperTable();
     as the key itself, so that a missing entry shows up on screen and in tests. */
 juce::String get (const char* key);
 
+/** The text for key in a given language, stored form (for texts built ahead, such as the graph's). */
+juce::String get (const char* key, bool english);
+
 /** get(), prepared for drawing (shaped and in visual order in Arabic). */
 juce::String shown (const char* key);
 

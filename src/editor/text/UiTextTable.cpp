@@ -18,6 +18,7 @@ const std::vector<Entry>& editorTable()
         // Buttons. The language button names the language it switches to.
         {"button.lowLatency", "Low Latency", "زمن استجابة منخفض"},
         {"button.language", "عربي", "English"},
+        {"button.graph", "Graph", "المنحنى"},
         // Row names of the step strip.
         {"strip.bypass", "Bypass", "تجاوز"},
         {"strip.scale", "Scale", "الدرجات"},
@@ -42,6 +43,11 @@ const std::vector<Entry>& editorTable()
         {"tip.lowLatency", "Low-latency mode for live monitoring (a little less clean, much less delay)",
          "وضع زمن الاستجابة المنخفض للاستماع الحي (أقل نقاءً قليلًا، وتأخير أقل بكثير)"},
         {"tip.language", "Show the interface in Arabic", "اعرض الواجهة بالإنجليزية"},
+        {"tip.graph", "Show the pitch of the last six seconds instead of the cents meter",
+         "اعرض طبقة الصوت في الثواني الست الأخيرة بدل مقياس السنت"},
+        // The pitch graph's legend.
+        {"graph.input", "Input", "الصوت"},
+        {"graph.corrected", "Corrected", "بعد التصحيح"},
         {"tip.bypassRow",
          "Bypass row: notes that snap to a lit step pass uncorrected. Click a cell to switch it.",
          "صف التجاوز: النغمات التي تقع على درجة مضاءة تمرّ بلا تصحيح. انقر الخانة لتبديلها."},
