@@ -80,21 +80,13 @@ int chooseQuality (juce::AudioFormat& format)
 
 juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
 {
-    const int maqam = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
     const int root = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
     const float tuning = processor.apvts.getRawParameterValue (TuneParameters::tuning)->load();
 
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
-    const auto pattern = stepPattern (kMaqamat[(size_t) juce::jlimit (0, (int) kMaqamat.size() - 1, maqam)]);
-    bool matches = true;
-    for (int k = 0; k < kNumSteps; ++k)
-        matches = matches && pattern[(size_t) k] == steps[k];
-
+    // The maqam named as the summary line and the editor name it.
     juce::String t;
-    t << input.getFileName() << "  |  "
-      << (matches ? juce::String::fromUTF8 (kMaqamat[(size_t) maqam].nameEn) : juce::String ("custom steps"))
-      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
+    t << input.getFileName() << "  |  " << RenderSummary::maqamName (processor) << " on "
+      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
     return t;
 }
 
