@@ -362,14 +362,19 @@ void TuneEditor::timerCallback()
         if (scaleBar != nullptr)
             scaleBar->repaint();
     }
-    updateNoDeviceMessage();
+    tickStandalone();
     followAudio();
 }
 
-void TuneEditor::updateNoDeviceMessage()
+void TuneEditor::tickStandalone()
 {
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         return;
+
+    // The app's window has no other use for the keys: take them once shown, so that Ctrl+Z works
+    // before the first click. (A plug-in leaves the keys to its host.)
+    if (isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        grabKeyboardFocus();
     const int ticksPerSecond = 1000 / juce::jmax (1, getTimerInterval());
 
     // The app's windows and dialogs: relabel the framework's texts that never pass through TRANS.

@@ -94,7 +94,8 @@ public:
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void updateNoDeviceMessage();
+    /** In the standalone app only: the no-device message, the window's translated texts, key focus. */
+    void tickStandalone();
     void followAudio();
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
