@@ -371,10 +371,15 @@ void TuneEditor::tickStandalone()
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         return;
 
-    // The app's window has no other use for the keys: take them once shown, so that Ctrl+Z works
-    // before the first click. (A plug-in leaves the keys to its host.)
-    if (isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
-        grabKeyboardFocus();
+    // The app's window has no other use for the keys: take them the first time it is shown, so that
+    // Ctrl+Z works before the first click. Only once: later, focus belongs to whatever the user chose.
+    // (A plug-in leaves the keys to its host.)
+    if (!tookKeys && isShowing())
+    {
+        tookKeys = true;
+        if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            grabKeyboardFocus();
+    }
     const int ticksPerSecond = 1000 / juce::jmax (1, getTimerInterval());
 
     // The app's windows and dialogs: relabel the framework's texts that never pass through TRANS.

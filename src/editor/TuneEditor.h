@@ -108,6 +108,7 @@ private:
     int paintedPitch = INT32_MIN;
     int ticksWithoutAudio = 0;
     int desktopWindowsSeen = -1;
+    bool tookKeys = false;
 
     /** Creates the graph and its header button (TuneEditorGraph.cpp). */
     void setUpGraph();
