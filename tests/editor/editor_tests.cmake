@@ -20,3 +20,7 @@ add_test (NAME editor_app_screenshot
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/editor_screenshot.sh" $<TARGET_FILE:Mirvane_Standalone>
             "${MIRVANE_EDITOR_ARTEFACTS}" "${MIRVANE_EDITOR_GOLDEN}/editor_arabic_defaults.png")
 set_tests_properties (editor_app_screenshot PROPERTIES LABELS app TIMEOUT 120)
+
+# No text of the editor bypasses the translation table (src/editor/text/UiTextTable.cpp).
+add_test (NAME editor_texts_come_from_the_table COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/style/check_editor_texts.sh")
+set_tests_properties (editor_texts_come_from_the_table PROPERTIES LABELS style)
