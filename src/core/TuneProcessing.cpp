@@ -99,15 +99,23 @@ void TuneProcessor::handOverStepMasks()
             bypassMask |= 1u << k;
     }
 
-    // A change reaches the engine only once two consecutive blocks read the same pair, so a host
-    // writing the toggles one by one never hands the engine a half-written scale.
-    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask))
+    // The offsets come as a whole set or not at all (a read that overlapped a write keeps the last set).
+    StepOffsets::Set offsets = pendingOffsets;
+    const bool offsetsWhole = stepOffsets.tryLoad (offsets);
+
+    // A change reaches the engine only once two consecutive blocks read the same masks and offsets, so a
+    // host writing the toggles one by one, or an import writing toggles and offsets, never hands the
+    // engine a half-written scale.
+    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask && offsetsWhole &&
+                         offsets == pendingOffsets))
     {
         appliedScaleMask = scaleMask;
         appliedBypassMask = bypassMask;
+        appliedOffsets = offsets;
     }
     pendingScaleMask = scaleMask;
     pendingBypassMask = bypassMask;
+    pendingOffsets = offsets;
     masksPrimed = true;
 
     bool degrees[24], bypass[24];
@@ -116,7 +124,7 @@ void TuneProcessor::handOverStepMasks()
         degrees[k] = (appliedScaleMask >> k) & 1u;
         bypass[k] = (appliedBypassMask >> k) & 1u;
     }
-    shifter.setScale (degrees, bypass, currentTonicHz());
+    shifter.setScale (degrees, bypass, currentTonicHz(), appliedOffsets.data());
 }
 
 void TuneProcessor::publishReadouts()

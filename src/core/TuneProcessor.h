@@ -4,6 +4,7 @@
 
 #include "PsolaShifter.h"
 #include "graph/PitchRecordFifo.h"
+#include "tuning/StepOffsets.h"
 
 #include <atomic>
 #include <cmath>
@@ -44,7 +45,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The IDs of every parameter, in the order hosts see them. */
+    juce::StringArray parameterIds() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -61,6 +66,9 @@ public:
     /** True between prepareToPlay and releaseResources: the app's editor tells the user when no audio
         device could be opened. */
     std::atomic<bool> audioRunning{false};
+    /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
+        tools; the audio thread picks a whole set up together with the step toggles. */
+    StepOffsets stepOffsets;
 
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
@@ -102,6 +110,8 @@ private:
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
     uint32_t pendingBypassMask = 0;
     bool masksPrimed = false;
+    StepOffsets::Set appliedOffsets{}; ///< as given to the engine
+    StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

@@ -42,16 +42,18 @@ void CentsScaleBar::paint (juce::Graphics& g)
     const bool arabic = UiText::arabic();
 
     const juce::Colour off (0xff20242a), nameOff (0xff9aa0a7);
+    const auto offsets = stepOffsets != nullptr ? stepOffsets->load() : StepOffsets::Set{};
+    const int editing = offsetCells != nullptr ? offsetCells->editingColumn() : -1;
     for (int i = 0; i < 24; ++i)
     {
         const float x = labelWidth + i * cw;
         const bool bypassOn = isOn (TuneParameters::bypassId (i));
         const bool scaleOn = isOn (TuneParameters::degreeId (i));
 
-        g.setColour (juce::Colour (0xff7d838b));
+        g.setColour (i == editing ? juce::Colour (0xffd99a3a) : juce::Colour (0xff7d838b));
         g.setFont (editorFont (9.0f));
-        g.drawText (juce::String (50 * i), juce::Rectangle<int> ((int) x, 0, (int) cw, 12),
-                    juce::Justification::centred);
+        g.drawText (i == editing ? StepOffsetCells::format (offsets[(size_t) i]) : juce::String (50 * i),
+                    juce::Rectangle<int> ((int) x, 0, (int) cw, 12), juce::Justification::centred);
 
         const juce::Rectangle<float> bypassCell (x + 1.0f, (float) numberHeight, cw - 2.0f, rowH - 1.0f);
         const juce::Rectangle<float> scaleCell (x + 1.0f, scaleTop, cw - 2.0f, rowH - 1.0f);
@@ -59,6 +61,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
         g.fillRoundedRectangle (bypassCell, 3.0f);
         g.setColour (scaleOn ? juce::Colour (0xff0173ca) : off);
         g.fillRoundedRectangle (scaleCell, 3.0f);
+        StepOffsetCells::drawMark (g, scaleCell, offsets[(size_t) i], scaleOn);
 
         const auto name = columnName (i, root, arabic);
         if (name.isEmpty())
@@ -104,7 +107,13 @@ void CentsScaleBar::mouseDown (const juce::MouseEvent& event)
 
     const float cw = (float) (getWidth() - labelWidth) / 24.0f;
     const int column = juce::jlimit (0, 23, (int) ((float) (ex - labelWidth) / cw));
-    const auto id = inBypassRow (ey) ? TuneParameters::bypassId (column) : TuneParameters::degreeId (column);
+    const bool bypassRow = inBypassRow (ey);
+    if (!bypassRow && offsetCells != nullptr && offsetCells->beginDrag (column, event))
+    {
+        repaint();
+        return;
+    }
+    const auto id = bypassRow ? TuneParameters::bypassId (column) : TuneParameters::degreeId (column);
 
     // One click, one undo step.
     UndoSupport::closeStep (parameters);
@@ -133,4 +142,54 @@ juce::String CentsScaleBar::tooltipAt (juce::Point<int> position) const
     if (position.y < numberHeight)
         return {};
     return UiText::shownWrapped (inBypassRow (position.y) ? "tip.bypassRow" : "tip.scaleRow");
+}
+
+void CentsScaleBar::setOffsets (StepOffsets* offsets)
+{
+    stepOffsets = offsets;
+    offsetCells = offsets != nullptr ? std::make_unique<StepOffsetCells> (*offsets) : nullptr;
+    repaint();
+}
+
+int CentsScaleBar::scaleColumnAt (juce::Point<int> position) const
+{
+    const float rowH = (float) (getHeight() - numberHeight - rowGap) / 2.0f;
+    if (position.x < labelWidth || (float) position.y < numberHeight + rowH)
+        return -1;
+    const float cw = (float) (getWidth() - labelWidth) / 24.0f;
+    return juce::jlimit (0, 23, (int) ((float) (position.x - labelWidth) / cw));
+}
+
+void CentsScaleBar::mouseDrag (const juce::MouseEvent& event)
+{
+    if (offsetCells != nullptr && offsetCells->drag (event))
+        repaint();
+}
+
+void CentsScaleBar::mouseUp (const juce::MouseEvent&)
+{
+    if (offsetCells != nullptr)
+        offsetCells->endDrag();
+    repaint();
+}
+
+void CentsScaleBar::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const int column = scaleColumnAt (event.getPosition());
+    if (offsetCells == nullptr || column < 0)
+        return;
+    offsetCells->reset (column);
+    repaint();
+}
+
+void CentsScaleBar::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const int column = scaleColumnAt (event.getPosition());
+    if (offsetCells == nullptr || column < 0)
+    {
+        juce::Component::mouseWheelMove (event, wheel);
+        return;
+    }
+    offsetCells->wheel (column, event, wheel);
+    repaint();
 }

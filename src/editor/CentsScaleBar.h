@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tuning/StepOffsetCells.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 /** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
     and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; every column is named
@@ -15,6 +18,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** Shows and edits these per-step offsets on the scale cells (see StepOffsetCells); none by default. */
+    void setOffsets (StepOffsets* offsets);
 
     /** Explains the row under the mouse (bypass or scale), in the interface language. */
     juce::String getTooltip() override;
@@ -33,9 +43,13 @@ private:
     bool isOn (const juce::String& id) const;
     bool inBypassRow (int y) const;
     static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<int> cell);
+    /** The scale-row column under a point, or -1 (label column, bypass row). */
+    int scaleColumnAt (juce::Point<int> position) const;
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<int()> rootIndex;
+    StepOffsets* stepOffsets = nullptr;
+    std::unique_ptr<StepOffsetCells> offsetCells;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CentsScaleBar)
 };

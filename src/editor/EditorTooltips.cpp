@@ -2,6 +2,7 @@
 
 #include "TuneEditor.h"
 #include "UiText.h"
+#include "tuning/TuningButton.h"
 
 namespace EditorTooltips
 {
@@ -18,6 +19,8 @@ void apply (TuneEditor& e)
     };
     for (auto& [client, key] : tips)
         client->setTooltip (UiText::shownWrapped (key));
+    if (e.tuningButton != nullptr)
+        e.tuningButton->setTooltip (UiText::shownWrapped ("tip.tuning.button"));
     // The maqam box's tooltip depends on whether its steps were changed by hand: refreshMaqamBox().
 }
 } // namespace EditorTooltips

@@ -152,6 +152,16 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    scaleBar->setOffsets (&processor.stepOffsets);
+
+    tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningChanged = [this]
+    {
+        maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+        scaleBar->repaint();
+        repaint();
+    };
+    addAndMakeVisible (*tuningButton);
     setUpGraph();
 
     noDeviceLabel.setColour (juce::Label::textColourId, kText);
@@ -309,6 +319,9 @@ void TuneEditor::applyLanguage()
     fillMaqamBox();
     refreshMaqamBox();
 
+    if (tuningButton != nullptr)
+        tuningButton->applyLanguage();
+
     WrapperTexts::install();
     if (juce::JUCEApplicationBase::isStandaloneApp())
         WrapperTexts::relabelWindows();
@@ -457,6 +470,8 @@ void TuneEditor::resized()
     area.removeFromTop (8);
     if (scaleBar != nullptr)
         scaleBar->setBounds (area);
+    if (tuningButton != nullptr)
+        tuningButton->setBounds (TuningButton::boundsFor (area));
 }
 
 juce::Rectangle<int> TuneEditor::meterArea() const

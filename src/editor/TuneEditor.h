@@ -4,6 +4,7 @@
 #include "TuneLNF.h"
 #include "UndoSupport.h"
 #include "graph/PitchGraph.h"
+#include "tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,7 +81,8 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
-    std::unique_ptr<PitchGraph> pitchGraph; ///< in the meter area while graphButton is on
+    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
 
     /** Over the meter, in the standalone app only: no audio device could be opened. */
     juce::Label noDeviceLabel;

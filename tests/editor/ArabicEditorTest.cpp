@@ -55,8 +55,13 @@ TEST_F (ArabicEditor, NoEnglishLeftOnScreen)
     texts.removeEmptyStrings();
     ASSERT_GT (texts.size(), 20);
 
-    const char* allowed[] = {
-        "Mirvane", "mirvane.example.org", "v1.4.2", "English", "Hz", "ms", "MIDI", "JACK", "PipeWire", "A4"};
+    const char* allowed[] = {"Mirvane",  "mirvane.example.org",
+                             "v1.4.2",   "English",
+                             "Hz",       "ms",
+                             "MIDI",     "JACK",
+                             "PipeWire", "A4",
+                             "Scala",    "scl",
+                             "Alt",      "Shift"};
     for (auto text : texts)
     {
         for (auto* word : allowed)

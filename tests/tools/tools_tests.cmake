@@ -7,3 +7,7 @@ gtest_discover_tests (mirvane_tools_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABEL
 add_test (NAME render_tool_command_line
     COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/render_cli.sh" $<TARGET_FILE:mirvane-render>)
 set_tests_properties (render_tool_command_line PROPERTIES LABELS tools TIMEOUT 60)
+
+# The saved-state regression inputs, shared with the core tests.
+target_compile_definitions (mirvane_tools_tests PRIVATE
+    MIRVANE_STATE_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/core/state-fixtures")

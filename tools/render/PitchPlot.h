@@ -15,6 +15,7 @@ struct PitchPlotData
     double tonicHz = 261.6255653005986;       ///< frequency of step 0 in the octave C4..B4
     int rootIndex = 0;                        ///< pitch class of step 0, 0 = C
     bool steps[24] = {};
+    float offsetCents[24] = {}; ///< step k is drawn at 50 k + offsetCents[k] cents above step 0
     juce::String title;
 };
 

@@ -10,6 +10,7 @@
 #include "Renderer.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
+#include "WatchedInput.h"
 
 #include <filesystem>
 
@@ -86,7 +87,8 @@ juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
     // The maqam named as the summary line and the editor name it.
     juce::String t;
     t << input.getFileName() << "  |  " << RenderSummary::maqamName (processor) << " on "
-      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
+      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
+      << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
     return t;
 }
 
@@ -231,7 +233,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     // Formats.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
+    const InputEndSignal* inputEnd = nullptr;
+    auto reader = WatchedInput::open (formats, inputFile, inputEnd);
     if (reader == nullptr)
         return badInput ("INPUT " + inputFile.getFullPathName() +
                          " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
@@ -291,6 +294,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     RenderSettings settings;
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
+    settings.inputEnd = inputEnd;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
 
@@ -298,6 +302,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
     if (outcome.status == RenderOutcome::Status::failed)
         return complain (outcome.error, exitFailed);
+    if (outcome.status == RenderOutcome::Status::badInput)
+        return badInput (outcome.error);
 
     writer.reset(); // finishes the file's header and closes it
     if (audioFile.temp.getFile().getSize() == 0)
@@ -319,6 +325,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         data.rootIndex = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
         bool bypass[24];
         ProcessorSetup::readSteps (processor, data.steps, bypass);
+        const auto offsets = processor.stepOffsets.load();
+        std::copy (offsets.begin(), offsets.end(), data.offsetCents);
         data.title = plotTitle (processor, inputFile);
 
         const auto image = PitchPlot::draw (data, options.plotWidth, options.plotHeight);

@@ -161,9 +161,9 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        static const juce::StringArray valued{"--maqam",     "--root", "--tuning",    "--amount", "--speed",
-                                              "--vibrato",   "--mix",  "--set",       "--state",  "--block",
-                                              "--pitch-csv", "--plot", "--plot-size", "--bits"};
+        static const juce::StringArray valued{
+            "--maqam", "--root",  "--tuning",    "--amount", "--speed",     "--vibrato", "--mix", "--set",
+            "--state", "--block", "--pitch-csv", "--plot",   "--plot-size", "--bits",    "--scl", "--offset"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency")
@@ -226,6 +226,22 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
         else if (name == "--state")
             o.statePath = value;
+        else if (name == "--scl")
+            o.sclPath = value;
+        else if (name == "--offset")
+        {
+            const auto stepText = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto centsText = value.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (!value.containsChar ('=') || stepText.isEmpty() || centsText.isEmpty())
+                return failure ("--offset needs STEP=CENTS, not \"" + value + "\"");
+            const auto step = rangedInt ("--offset step", stepText, 0, 23, error);
+            if (!step)
+                return failure (error);
+            const auto cents = rangedValue ("--offset cents", centsText, -50.0, 50.0, error);
+            if (!cents)
+                return failure (error);
+            o.offsets.push_back ({*step, *cents});
+        }
         else if (name == "--block")
         {
             const auto block = rangedInt (name, value, minBlock, maxBlock, error);
@@ -287,6 +303,10 @@ juce::String RenderCommandLine::helpText()
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
       << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"
       << "  --list-maqamat       list the catalogue and exit\n"
+      << "  --scl FILE           a Scala scale file (.scl): switches exactly its steps on and sets their\n"
+      << "                       offsets, as the editor's \"Load .scl file\" does; 1/1 is the root\n"
+      << "  --offset STEP=CENTS  one step's offset, STEP 0-23, CENTS -50 to 50 (0.1-cent resolution);\n"
+      << "                       repeatable, applied after --maqam and --scl\n"
       << "\n"
       << "Correction:\n"
       << "  --amount P           correction amount, 0 to 100 %; default 100\n"
@@ -314,7 +334,8 @@ juce::String RenderCommandLine::helpText()
       << "                       the target's name with its octave, E-4 for E half-flat 4)\n"
       << "  --plot FILE.png      input and output pitch over time on the scale's step grid (a quarter-tone\n"
       << "                       step is named after the natural it lowers or raises: E-4 is E4 - 50 cents,\n"
-      << "                       F+4 is F4 + 50 cents); the file name must end in .png\n"
+      << "                       F+4 is F4 + 50 cents; a step with an offset is drawn at its offset pitch\n"
+      << "                       and labelled with it); the file name must end in .png\n"
       << "  --plot-size WxH      plot size in pixels, " << minPlotWidth << "x" << minPlotHeight << " to "
       << maxPlotWidth << "x" << maxPlotHeight << "; default 1600x800\n"
       << "\n"

@@ -31,6 +31,16 @@ struct RenderOptions
     std::vector<Setting> settings;
 
     juce::String statePath;
+
+    /** --scl FILE: imported as the editor does (exactly its steps and their offsets), after --maqam. */
+    juce::String sclPath;
+    /** --offset STEP=CENTS, in the order given; applied after --maqam and --scl. */
+    struct StepOffset
+    {
+        int step;
+        float cents;
+    };
+    std::vector<StepOffset> offsets;
     int blockSize = 512;
     bool keepLatency = false;
     std::optional<int> bitsPerSample;

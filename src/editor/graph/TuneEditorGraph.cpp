@@ -3,6 +3,8 @@
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 
+#include <algorithm>
+
 // The editor's side of the pitch graph: its header button, the switch between meter and graph, and the
 // scale the grid is drawn from.
 
@@ -63,6 +65,7 @@ GridScale TuneEditor::graphScale() const
         if (bypass != nullptr && bypass->load() > 0.5f)
             scale.bypassMask |= 1u << k;
     }
-    // Per-step offsets go into scale.stepOffsetCents once the steps carry them; the grid follows.
+    const auto offsets = processor.stepOffsets.load();
+    std::copy (offsets.begin(), offsets.end(), scale.stepOffsetCents);
     return scale;
 }
