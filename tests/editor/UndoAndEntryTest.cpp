@@ -63,6 +63,26 @@ TEST_F (UndoAndEntry, AKnobDragAndAStepClickAreOneUndoStepEach)
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z', {}, 0)));
 }
 
+TEST_F (UndoAndEntry, AMaqamChoiceIsOneUndoStep)
+{
+    auto& e = openEditor();
+    std::vector<float> before;
+    for (int k = 0; k < 24; ++k)
+        before.push_back (raw (TuneParameters::degreeId (k)));
+    const float maqamBefore = raw (TuneParameters::maqam);
+    processor.undoManager.clearUndoHistory();
+
+    e.maqamBox.setSelectedId (1, juce::sendNotificationSync); // the first entry, Rast
+    ASSERT_NE (raw (TuneParameters::maqam), maqamBefore);
+
+    press ('z', ctrl);
+    for (int k = 0; k < 24; ++k)
+        EXPECT_EQ (raw (TuneParameters::degreeId (k)), before[(size_t) k]) << "step " << k;
+    EXPECT_EQ (raw (TuneParameters::maqam), maqamBefore);
+    e.timerCallback();
+    EXPECT_EQ (e.maqamBox.getSelectedId(), (int) maqamBefore + 1) << "the box follows the undo";
+}
+
 TEST_F (UndoAndEntry, TextThatIsNotANumberKeepsTheValue)
 {
     auto& e = openEditor();
