@@ -1,5 +1,7 @@
 #include "TuneProcessor.h"
 
+#include "PitchNames.h"
+
 #include <cmath>
 
 // The audio-thread side of the processor. Each block: parameters become engine settings, the input
@@ -8,8 +10,6 @@
 namespace
 {
 constexpr int kMinWorkCapacity = 8192;
-constexpr double kC4Hz =
-    261.6255653005986; // note names are counted from C at A4 = 440 Hz, whatever the tuning
 } // namespace
 
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -22,6 +22,7 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         workBuffer.setSize (1, capacity);
 
     setLatencySamples (shifter.latency);
+    audioRunning.store (true);
 }
 
 void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -138,9 +139,11 @@ void TuneProcessor::publishReadouts()
     const double cents = 1200.0 * std::log2 (shifter.detectedHz / target);
     readoutCents.store ((float) juce::jlimit (-100.0, 100.0, cents));
 
-    const auto semitones = (int32_t) std::llround (12.0 * std::log2 (target / kC4Hz));
-    int32_t note = semitones % 12;
-    if (note < 0)
-        note += 12;
-    readoutNote.store (note);
+    // Counted from the tonic the engine snaps to, so a step's name does not depend on its octave.
+    const int root = juce::jlimit (0, 11, (int) finiteOr (rootParam, 4.0f));
+    const int pitch = PitchNames::quarterTonesOf (target, currentTonicHz(), root);
+    if (pitch == PitchNames::none)
+        return;
+    readoutPitch.store (pitch);
+    readoutNote.store (PitchNames::namedSemitoneClass (pitch));
 }

@@ -8,7 +8,7 @@ TuneProcessor::TuneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , apvts (*this, nullptr, "PARAMS", makeLayout())
+    , apvts (*this, &undoManager, "PARAMS", makeLayout())
 {
     using namespace TuneParameters;
     amountParam = apvts.getRawParameterValue (amount);

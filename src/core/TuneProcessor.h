@@ -27,7 +27,7 @@ public:
     const juce::String getName() const override { return "Mirvane"; }
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override { audioRunning.store (false); }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -60,8 +60,13 @@ public:
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
 
+    /** Undo history of parameter changes made in the editor (the tree records into it). */
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 
+    /** True between prepareToPlay and releaseResources: the app's editor tells the user when no audio
+        device could be opened. */
+    std::atomic<bool> audioRunning{false};
     /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
         tools; the audio thread picks a whole set up together with the step toggles. */
     StepOffsets stepOffsets;
@@ -69,7 +74,10 @@ public:
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
-    std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
+    std::atomic<int32_t> readoutNote{
+        -1}; ///< semitone class of the target's name (PitchNames), 0 = C; -1 = none yet
+    /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
+    std::atomic<int32_t> readoutPitch{INT32_MIN};
 
     /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
     LiveDetection liveDetection;

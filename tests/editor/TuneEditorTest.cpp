@@ -98,6 +98,7 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
 
 TEST_F (TuneEditorTest, TextsAndFonts)
 {
+    UiLang::cache().store (1); // English
     auto& e = openEditor();
     const std::pair<juce::Label*, const char*> captions[] = {{&e.correctionLabel, "Correction"},
                                                              {&e.vibratoLabel, "Vibrato"},
@@ -294,7 +295,7 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
         {42, {42}, 42},                 // stored entry matches
         {8, {8}, 8},                    // entry 8 shares its steps with 0 and 7: the stored one wins
         {7, {0}, 7},    {30, {29}, 22}, // 29 matches, but 22 has the same steps and comes first
-        {5, {0}, 0},    {17, {}, 17},   // matches nothing: the stored entry
+        {5, {0}, 0},    {17, {}, 17},   // matches nothing: the stored entry, marked as changed
         {55, {}, 55},
     };
     for (auto& c : cases)
@@ -307,7 +308,15 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
 
         auto& e = openEditor();
         EXPECT_EQ (e.currentMaqamIndex(), c.shown) << "stored " << c.stored;
-        EXPECT_EQ (e.maqamBox.getSelectedId(), c.shown + 1) << "stored " << c.stored;
+        if (c.patternOf.empty())
+        {
+            EXPECT_EQ (e.maqamBox.getSelectedId(), 0) << "stored " << c.stored;
+            EXPECT_EQ (
+                e.maqamBox.getText(),
+                ArabicText::forDisplay (juce::String::fromUTF8 (kMaqamat[(size_t) c.shown].nameAr) + " *"));
+        }
+        else
+            EXPECT_EQ (e.maqamBox.getSelectedId(), c.shown + 1) << "stored " << c.stored;
     }
 }
 
@@ -319,14 +328,14 @@ TEST_F (TuneEditorTest, ChosenEntry8IsShownAgainAfterReopening)
     EXPECT_EQ (openEditor().maqamBox.getSelectedId(), 9);
 }
 
-TEST_F (TuneEditorTest, OutsideChangesDoNotMoveTheSelector)
+TEST_F (TuneEditorTest, OutsideChangesMoveTheSelectorAtTheNextTickAndRewriteNothing)
 {
     auto& e = openEditor();
     ASSERT_EQ (e.maqamBox.getSelectedId(), 43);
     setPlain (TuneParameters::maqam, 3.0f);
     setPattern (3);
-    e.applyLanguage();
-    EXPECT_EQ (e.maqamBox.getSelectedId(), 43);
+    e.timerCallback();
+    EXPECT_EQ (e.maqamBox.getSelectedId(), 4);
     EXPECT_EQ (stepsOn(), patternSteps (3)) << "nothing rewrote the toggles";
 }
 

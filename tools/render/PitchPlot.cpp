@@ -1,6 +1,6 @@
 #include "PitchPlot.h"
 
-#include "NoteNames.h"
+#include "PitchNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +56,7 @@ juce::String timeLabel (double t, double step)
 
 juce::String PitchPlot::stepLabel (int rootIndex, int step, int octave)
 {
-    const int semis = rootIndex + step / 2;
-    const int octaveNumber = 4 + octave + (int) std::floor (semis / 12.0);
-    const int pitchClass = ((semis % 12) + 12) % 12;
-    return juce::String (kRootNames[pitchClass]) + juce::String (octaveNumber) + (step % 2 == 1 ? "+" : "");
+    return PitchNames::english (PitchNames::stepPitch (rootIndex, step) + 24 * octave, true);
 }
 
 juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)

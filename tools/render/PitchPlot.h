@@ -21,8 +21,7 @@ struct PitchPlotData
 
 namespace PitchPlot
 {
-/** Label of step k above a root, in octave-numbered note names: a whole step's semitone ("F#3"),
-    or for a quarter-tone step the semitone below it followed by '+' ("E4+" lies 50 cents above E4).
+/** Label of step k above a root, as PitchNames spells it with the octave ("F#3", "E-4", "C-5").
     octave counts octaves above the root's own (C4..B4). */
 juce::String stepLabel (int rootIndex, int step, int octave);
 

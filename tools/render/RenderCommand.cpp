@@ -7,6 +7,7 @@
 #include "PitchReport.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
+#include "RenderSummary.h"
 #include "Renderer.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
@@ -81,21 +82,13 @@ int chooseQuality (juce::AudioFormat& format)
 
 juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
 {
-    const int maqam = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
     const int root = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
     const float tuning = processor.apvts.getRawParameterValue (TuneParameters::tuning)->load();
 
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
-    const auto pattern = stepPattern (kMaqamat[(size_t) juce::jlimit (0, (int) kMaqamat.size() - 1, maqam)]);
-    bool matches = true;
-    for (int k = 0; k < kNumSteps; ++k)
-        matches = matches && pattern[(size_t) k] == steps[k];
-
+    // The maqam named as the summary line and the editor name it.
     juce::String t;
-    t << input.getFileName() << "  |  "
-      << (matches ? juce::String::fromUTF8 (kMaqamat[(size_t) maqam].nameEn) : juce::String ("custom steps"))
-      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
+    t << input.getFileName() << "  |  " << RenderSummary::maqamName (processor) << " on "
+      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
       << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
     return t;
 }
@@ -231,6 +224,9 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             if (sameFile (targets[i].file, targets[j].file))
                 return badInput (targets[i].what + " is the same file as " + targets[j].what);
     }
+    // The plot is always PNG: a file named otherwise would hold PNG data under a wrong name.
+    if (options.plotPath.isNotEmpty() && !cwd.getChildFile (options.plotPath).hasFileExtension ("png"))
+        return badInput ("--plot writes a PNG image: its file name must end in .png");
     if (options.statePath.isNotEmpty() && !cwd.getChildFile (options.statePath).existsAsFile())
         return badInput ("state file " + cwd.getChildFile (options.statePath).getFullPathName() +
                          " does not exist");
@@ -355,5 +351,11 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             return complain ("could not move the finished file into place as " +
                                  targets[i].file.getFullPathName(),
                              exitFailed);
+
+    if (!options.quiet)
+        env.out << RenderSummary::line (processor, outputFile,
+                                        (double) reader->lengthInSamples / reader->sampleRate,
+                                        outcome.latencySamples, reader->sampleRate, options.keepLatency)
+                << std::endl;
     return exitOk;
 }

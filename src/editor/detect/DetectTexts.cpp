@@ -1,58 +1,48 @@
 #include "DetectTexts.h"
 
-#include "UiLang.h"
+#include "UiText.h"
 
+// The texts themselves live in the translation table (UiTextTable.cpp); these name the keys.
 namespace DetectTexts
 {
-namespace
-{
-juce::String pick (const char* english, const char* arabic)
-{
-    return UiLang::english() ? juce::String (english) : juce::String::fromUTF8 (arabic);
-}
-} // namespace
-
 juce::String detectButton()
 {
-    return pick ("Detect", "كشف");
+    return UiText::get ("button.detect");
 }
 
 juce::String listening()
 {
-    return pick ("Listening... sing or play a few phrases", "جارٍ الاستماع... غنِّ أو اعزف بضع جمل");
+    return UiText::get ("detect.listening");
 }
 
 juce::String heardSoFar (double stableSeconds)
 {
-    const auto seconds = juce::String (juce::roundToInt (stableSeconds));
-    return UiLang::english() ? "Best matches after " + seconds + " s of steady pitch"
-                             : juce::String::fromUTF8 ("أقرب المقامات بعد ") + seconds +
-                                   juce::String::fromUTF8 (" ث من النغمات الثابتة");
+    return UiText::get ("detect.heardBefore") + juce::String (juce::roundToInt (stableSeconds)) +
+           UiText::get ("detect.heardAfter");
 }
 
 juce::String tonic()
 {
-    return pick ("tonic", "القرار");
+    return UiText::get ("detect.tonic");
 }
 
 juce::String halfFlat()
 {
-    return pick ("half-flat", "نصف بيمول");
+    return UiText::get ("detect.halfFlat");
 }
 
 juce::String apply()
 {
-    return pick ("Apply", "تطبيق");
+    return UiText::get ("detect.apply");
 }
 
 juce::String withIntonation()
 {
-    return pick ("with intonation", "مع التنغيم");
+    return UiText::get ("detect.withIntonation");
 }
 
 juce::String applyTooltip()
 {
-    return pick ("Set the maqam, its steps, the root and the tuning, then stop detecting",
-                 "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف");
+    return UiText::get ("tip.detectApply");
 }
 } // namespace DetectTexts

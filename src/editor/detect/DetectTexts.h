@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** The detection panel's texts in the interface language (logical order; shape Arabic before drawing). */
+/** The detection panel's texts in the interface language, from the translation table (stored order;
+    shape Arabic before drawing). */
 namespace DetectTexts
 {
 juce::String detectButton();

@@ -3,15 +3,16 @@
 #include "ArabicText.h"
 #include "EditorFont.h"
 #include "GraphNoteNames.h"
+#include "UiText.h"
 
 juce::String GraphLabels::detectedText (bool english)
 {
-    return english ? juce::String ("Input") : juce::String::fromUTF8 ("الصوت");
+    return UiText::get ("graph.input", english);
 }
 
 juce::String GraphLabels::correctedText (bool english)
 {
-    return english ? juce::String ("Corrected") : juce::String::fromUTF8 ("بعد التصحيح");
+    return UiText::get ("graph.corrected", english);
 }
 
 juce::Image GraphLabels::render (const juce::String& text, float height)

@@ -15,7 +15,6 @@ void TuneEditor::setUpGraph()
     graphButton.setColour (juce::TextButton::buttonOnColourId, kBlue);
     graphButton.setColour (juce::TextButton::textColourOffId, kTextDim);
     graphButton.setColour (juce::TextButton::textColourOnId, kText);
-    graphButton.setTooltip ("Show the pitch of the last six seconds instead of the cents meter");
     graphButton.setToggleState (processor.graphShown.load(), juce::dontSendNotification);
     graphButton.onClick = [this]
     {

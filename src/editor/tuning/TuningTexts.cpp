@@ -2,53 +2,46 @@
 
 #include "ArabicText.h"
 #include "UiLang.h"
+#include "UiText.h"
 
 namespace
 {
-struct Pair
-{
-    const char* en;
-    const char* ar; ///< UTF-8
-};
-
-Pair pairOf (TuningTexts::Id id)
+// The texts live in the translation table (src/editor/text/UiTextTable.cpp), under these keys.
+const char* keyOf (TuningTexts::Id id)
 {
     using Id = TuningTexts::Id;
     switch (id)
     {
         case Id::button:
-            return {"Tuning", "الدوزان"};
+            return "tuning.button";
         case Id::loadScl:
-            return {"Load .scl file...", "تحميل ملف scl..."};
+            return "tuning.loadScl";
         case Id::saveScl:
-            return {"Save as .scl file...", "حفظ كملف scl..."};
+            return "tuning.saveScl";
         case Id::library:
-            return {"Library", "المكتبة"};
+            return "tuning.library";
         case Id::presetGrid:
-            return {"Quarter-tone grid (24 equal)", "شبكة أرباع الصوت (24 متساوية)"};
+            return "tuning.presetGrid";
         case Id::presetCommas53:
-            return {"Nearest of 53 commas (53 equal)", "أقرب كوما من 53 (53 متساوية)"};
+            return "tuning.presetCommas53";
         case Id::openFolder:
-            return {"Open the tunings folder", "فتح مجلد الدوزانات"};
+            return "tuning.openFolder";
         case Id::resetOffsets:
-            return {"Reset offsets", "تصفير الانحرافات"};
+            return "tuning.resetOffsets";
         case Id::editHint:
-            return {"On a scale cell: Alt-drag or wheel sets its offset (Shift: 0.1 cent), double-click "
-                    "resets it",
-                    "على خانة السلّم: اسحب مع Alt أو أدر العجلة لضبط الانحراف (Shift: عُشر سنت)، وانقر مرتين "
-                    "للتصفير"};
+            return "tuning.editHint";
         case Id::loadFailedTitle:
-            return {"The scale file was not loaded", "لم يُحمَّل ملف السلّم"};
+            return "tuning.loadFailedTitle";
         case Id::saveFailedTitle:
-            return {"The scale file was not saved", "لم يُحفَظ ملف السلّم"};
+            return "tuning.saveFailedTitle";
         case Id::saveFailed:
-            return {"Could not write", "تعذّرت الكتابة إلى"};
+            return "tuning.saveFailed";
         case Id::chooseToLoad:
-            return {"Load a Scala scale file", "تحميل ملف سلّم Scala"};
+            return "tuning.chooseToLoad";
         case Id::chooseToSave:
-            return {"Save the steps as a Scala scale file", "حفظ الدرجات كملف سلّم Scala"};
+            return "tuning.chooseToSave";
     }
-    return {"", ""};
+    return "tuning.button";
 }
 
 juce::String quoted (const std::string& s)
@@ -59,12 +52,12 @@ juce::String quoted (const std::string& s)
 
 juce::String TuningTexts::english (Id id)
 {
-    return pairOf (id).en;
+    return UiText::get (keyOf (id), true);
 }
 
 juce::String TuningTexts::arabic (Id id)
 {
-    return juce::String::fromUTF8 (pairOf (id).ar);
+    return UiText::get (keyOf (id), false);
 }
 
 juce::String TuningTexts::get (Id id)

@@ -178,7 +178,10 @@ TEST (OffsetsState, ReadoutsMeasureAgainstTheOffsetTarget)
         int expectedNote;
     };
     const Case cases[] = {
-        {7, -10.0f, 345.0, 5.0f, 7}, {7, 0.0f, 345.0, -5.0f, 8}, {0, 45.0f, 30.0, -15.0f, 4}};
+        // Step 7 above E is G half-sharp, named after G (PitchNames), with or without its offset.
+        {7, -10.0f, 345.0, 5.0f, 7},
+        {7, 0.0f, 345.0, -5.0f, 7},
+        {0, 45.0f, 30.0, -15.0f, 4}};
     for (const auto& c : cases)
     {
         TuneProcessor p;

@@ -176,8 +176,8 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
         EXPECT_EQ (image.getPixelAt (735, 175), kBg);
     }
 
-    // The note names are the same in both languages (the editor has no Arabic ones yet); the legend is
-    // not.
+    // The legend and the note names change with the language (traditional degree names in Arabic); the
+    // traces and the grid do not.
     const auto plot = graph->plotArea();
     const auto legend = juce::Rectangle<int> (plot.getX(), plot.getY(), 200, 16);
     auto differing = [&] (juce::Rectangle<int> r)
@@ -189,7 +189,7 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
         return n;
     };
     EXPECT_GT (differing (legend), 20);
-    EXPECT_EQ (differing ({0, 0, plot.getX(), 176}), 0);
+    EXPECT_GT (differing ({0, 0, plot.getX(), 176}), 20);
     EXPECT_EQ (differing (plot.withTrimmedTop (18)), 0);
 }
 

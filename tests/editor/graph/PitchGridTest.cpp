@@ -1,5 +1,6 @@
 #include "graph/PitchGrid.h"
 #include "Maqamat.h"
+#include "PitchNames.h"
 #include "graph/GraphNoteNames.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,10 @@ TEST (PitchGrid, EveryQuarterToneHasOneShortName)
     for (int q = 0; q < 24; ++q)
         for (bool english : {false, true})
         {
-            EXPECT_EQ (graphPitchName (q, english), juce::String::fromUTF8 (expected[q])) << q;
+            // In Arabic, the traditional degree name where there is one (راست، سيكاه ...).
+            EXPECT_EQ (graphPitchName (q, english),
+                       english ? juce::String::fromUTF8 (expected[q]) : PitchNames::arabic (q, false))
+                << q;
             EXPECT_EQ (graphPitchName (q + 24, english), graphPitchName (q, english));
             EXPECT_EQ (graphPitchName (q - 24, english), graphPitchName (q, english));
         }
