@@ -15,6 +15,7 @@ constexpr int kMinWorkCapacity = 8192;
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     shifter.prepare (sampleRate, samplesPerBlock);
+    liveDetection.prepare (sampleRate / shifter.hop);
 
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
     if (workBuffer.getNumChannels() != 1 || workBuffer.getNumSamples() != capacity)

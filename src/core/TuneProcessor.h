@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PsolaShifter.h"
+#include "detect/LiveDetection.h"
 #include "graph/PitchRecordFifo.h"
 #include "tuning/StepOffsets.h"
 
@@ -77,6 +78,9 @@ public:
         -1}; ///< semitone class of the target's name (PitchNames), 0 = C; -1 = none yet
     /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
     std::atomic<int32_t> readoutPitch{INT32_MIN};
+
+    /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
+    LiveDetection liveDetection;
 
     /** The editor's pitch graph is shown. Saved in the state (root attribute graph="1"), not a host
         parameter; while true, the audio thread pushes one record per analysis into graphFifo. */

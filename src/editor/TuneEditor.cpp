@@ -13,6 +13,7 @@
 #include "UiLang.h"
 #include "UiText.h"
 #include "WrapperTexts.h"
+#include "detect/DetectTexts.h"
 
 #include <cmath>
 
@@ -101,6 +102,23 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     lowLatencyButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
     addAndMakeVisible (lowLatencyButton);
 
+    detectButton.setClickingTogglesState (true);
+    detectButton.setColour (juce::TextButton::buttonColourId, kField);
+    detectButton.setColour (juce::TextButton::buttonOnColourId, kGreen);
+    detectButton.setColour (juce::TextButton::textColourOffId, kTextDim);
+    detectButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
+    detectButton.onClick = [this] { setDetecting (detectButton.getToggleState()); };
+    addAndMakeVisible (detectButton);
+    detectPanel = std::make_unique<DetectPanel> (processor,
+                                                 [this]
+                                                 {
+                                                     setDetecting (false);
+                                                     maqamBox.setSelectedId (currentMaqamIndex() + 1,
+                                                                             juce::dontSendNotification);
+                                                     repaint();
+                                                 });
+    addChildComponent (*detectPanel);
+
     auto& tree = processor.apvts;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     lowLatencyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -180,6 +198,8 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     applyLanguage();
     setSize (kEditorWidth, kEditorHeight);
     startTimerHz (30);
+    // A reopened editor shows a detection that is still running.
+    setDetecting (processor.liveDetection.isEnabled());
 }
 
 TuneEditor::~TuneEditor()
@@ -298,6 +318,9 @@ void TuneEditor::applyLanguage()
     noDeviceLabel.setJustificationType (UiText::arabic() ? juce::Justification::centredRight
                                                          : juce::Justification::centredLeft);
     graphButton.setButtonText (UiText::shown ("button.graph"));
+    detectButton.setButtonText (ArabicText::forDisplay (DetectTexts::detectButton()));
+    if (detectPanel != nullptr)
+        detectPanel->applyLanguage();
     if (pitchGraph != nullptr)
         pitchGraph->setLanguage (UiLang::english());
 
@@ -328,6 +351,17 @@ void TuneEditor::applyLanguage()
     if (scaleBar != nullptr)
         scaleBar->repaint();
     repaint();
+}
+
+void TuneEditor::setDetecting (bool on)
+{
+    processor.liveDetection.setEnabled (on);
+    detectButton.setToggleState (on, juce::dontSendNotification);
+    detectPanel->show ({}); // on again starts empty
+    detectPanel->setPolling (on);
+    detectPanel->setVisible (on);
+    if (on)
+        detectPanel->toFront (false); // over the meter and the pitch graph alike
 }
 
 void TuneEditor::loadPreset (int index)
@@ -431,6 +465,10 @@ void TuneEditor::resized()
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
     graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
     versionLabel.setBounds (header.reduced (10, 0));
+    detectButton.setBounds (header.getX() + 10, header.getY() + 3, 72,
+                            24); // the left end of the version text
+    if (detectPanel != nullptr)
+        detectPanel->setBounds (meterArea());
 
     area.removeFromTop (6);
     const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it

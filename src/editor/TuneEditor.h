@@ -3,6 +3,7 @@
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
 #include "UndoSupport.h"
+#include "detect/DetectPanel.h"
 #include "graph/PitchGraph.h"
 #include "tuning/TuningButton.h"
 
@@ -75,6 +76,10 @@ public:
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
     juce::ComboBox rootBox, maqamBox;
     juce::TextButton lowLatencyButton, languageButton, graphButton;
+    juce::TextButton detectButton; ///< live maqam detection on/off; its panel covers the meter
+    std::unique_ptr<DetectPanel> detectPanel;
+    /** Switches live detection on (starting from nothing) or off, with its panel. */
+    void setDetecting (bool on);
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lowLatencyAttachment;
 
     juce::Label titleLabel, versionLabel;

@@ -73,14 +73,15 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
     EXPECT_FALSE (e.isResizable());
 
     const std::pair<juce::Component*, Rectangle<int>> expected[] = {
-        {&e.titleLabel, {12, 12, 190, 30}},       {&e.versionLabel, {212, 12, 352, 30}},
-        {&e.languageButton, {576, 15, 60, 24}},   {&e.lowLatencyButton, {640, 15, 106, 24}},
-        {&e.correctionLabel, {12, 234, 120, 16}}, {&e.amountKnob, {18, 252, 108, 130}},
-        {&e.vibratoLabel, {140, 234, 100, 16}},   {&e.vibratoKnob, {144, 252, 92, 130}},
-        {&e.speedLabel, {240, 234, 110, 16}},     {&e.speedKnob, {244, 252, 102, 130}},
-        {&e.rootLabel, {360, 234, 110, 16}},      {&e.rootBox, {364, 252, 102, 26}},
-        {&e.tuningSlider, {364, 288, 102, 26}},   {&e.scaleLabel, {480, 234, 268, 16}},
-        {&e.maqamBox, {484, 354, 260, 26}},       {e.scaleBar.get(), {12, 392, 736, 102}},
+        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 352, 30}},
+        {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {576, 15, 60, 24}},
+        {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 120, 16}},
+        {&e.amountKnob, {18, 252, 108, 130}},      {&e.vibratoLabel, {140, 234, 100, 16}},
+        {&e.vibratoKnob, {144, 252, 92, 130}},     {&e.speedLabel, {240, 234, 110, 16}},
+        {&e.speedKnob, {244, 252, 102, 130}},      {&e.rootLabel, {360, 234, 110, 16}},
+        {&e.rootBox, {364, 252, 102, 26}},         {&e.tuningSlider, {364, 288, 102, 26}},
+        {&e.scaleLabel, {480, 234, 268, 16}},      {&e.maqamBox, {484, 354, 260, 26}},
+        {e.scaleBar.get(), {12, 392, 736, 102}},
     };
     for (auto& [component, bounds] : expected)
     {

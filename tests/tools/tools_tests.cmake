@@ -1,7 +1,7 @@
 # Tests of mirvane-render: its library in-process (GoogleTest), and the built tool from a script.
 file (GLOB tools_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/tools/*.cpp")
 add_executable (mirvane_tools_tests ${tools_tests} "${CMAKE_SOURCE_DIR}/tests/JuceTestMain.cpp")
-target_link_libraries (mirvane_tools_tests PRIVATE mirvane_render mirvane_test_support GTest::gtest)
+target_link_libraries (mirvane_tools_tests PRIVATE mirvane_render mirvane_detect_tool mirvane_test_support GTest::gtest)
 gtest_discover_tests (mirvane_tools_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS tools)
 
 add_test (NAME render_tool_command_line

@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "AutoMaqam.h"
 
 #include "Maqamat.h"
 #include "NoteNames.h"
@@ -190,7 +191,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         case ParsedCommandLine::Action::render:
             break;
     }
-    const auto& options = parsed.options;
+    auto options = parsed.options;
 
     // Files.
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -257,6 +258,15 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
                         options.bitsPerSample.has_value(), error);
     if (bits == 0)
         return badInput (error);
+
+    if (options.detectMaqam)
+    {
+        const auto choice = AutoMaqam::apply (options, inputFile);
+        if (choice.error.isNotEmpty())
+            return badInput (choice.error);
+        if (!options.quiet)
+            env.err << "mirvane-render: " << choice.description << std::endl;
+    }
 
     // The processor, set up as a host would before playing.
     TuneProcessor processor;

@@ -150,6 +150,11 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.keepLatency = true;
             continue;
         }
+        if (arg == "--learn-intonation")
+        {
+            o.learnIntonation = true;
+            continue;
+        }
 
         // Options with a value: "--name VALUE" or "--name=VALUE".
         juce::String name = arg, value;
@@ -166,7 +171,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             "--state", "--block", "--pitch-csv", "--plot",   "--plot-size", "--bits",    "--scl", "--offset"};
         if (!valued.contains (name))
         {
-            if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency")
+            if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
+                name == "--learn-intonation")
                 return failure (name + " takes no value");
             return failure ("unknown option " + name + " (see --help)");
         }
@@ -178,8 +184,14 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         juce::String error;
-        if (name == "--maqam")
+        if (name == "--maqam" && value.trim().equalsIgnoreCase ("auto"))
         {
+            o.detectMaqam = true;
+            o.maqamIndex.reset();
+        }
+        else if (name == "--maqam")
+        {
+            o.detectMaqam = false;
             const auto index = MaqamLookup::find (value);
             if (!index)
                 return failure (unknownMaqamMessage (value));
@@ -280,6 +292,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
     if (positional.size() != 2)
         return failure (positional.size() < 2 ? "needs INPUT and OUTPUT (see --help)"
                                               : "too many arguments: expected INPUT and OUTPUT only");
+    if (o.learnIntonation && !o.detectMaqam)
+        return failure ("--learn-intonation needs --maqam auto (it applies what the detection measured)");
     o.inputPath = positional[0];
     o.outputPath = positional[1];
     return result;
@@ -299,7 +313,11 @@ juce::String RenderCommandLine::helpText()
       << "  --maqam NAME|INDEX   English or Arabic name, or catalogue position 0-"
       << (int) kMaqamat.size() - 1 << ";\n"
       << "                       switches exactly its steps on (s0..s23), as the editor does;\n"
-      << "                       a new instance has Sikah's steps on\n"
+      << "                       a new instance has Sikah's steps on;\n"
+      << "                       auto: detect the maqam, root and tuning from INPUT first (and say\n"
+      << "                       what was chosen unless -q); --root and --tuning still win\n"
+      << "  --learn-intonation   with --maqam auto: also set each sung step's offset to the singer's\n"
+      << "                       measured intonation (a later --offset still wins)\n"
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
       << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"
       << "  --list-maqamat       list the catalogue and exit\n"

@@ -14,6 +14,8 @@ struct RenderOptions
     juce::String outputPath;
 
     std::optional<int> maqamIndex; ///< catalogue position
+    bool detectMaqam = false;      ///< --maqam auto: detect the maqam, root and tuning from INPUT first
+    bool learnIntonation = false;  ///< with detectMaqam: the measured intonation becomes the step offsets
     std::optional<int> rootIndex;  ///< 0 = C .. 11 = B
     std::optional<float> tuningHz;
     std::optional<float> amount;

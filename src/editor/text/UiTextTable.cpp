@@ -19,6 +19,18 @@ const std::vector<Entry>& editorTable()
         {"button.lowLatency", "Low Latency", "زمن استجابة منخفض"},
         {"button.language", "عربي", "English"},
         {"button.graph", "Graph", "المنحنى"},
+        // Live maqam detection: the header button and the panel over the meter. The number of seconds
+        // goes between heardBefore and heardAfter.
+        {"button.detect", "Detect", "كشف"},
+        {"detect.listening", "Listening... sing or play a few phrases", "جارٍ الاستماع... غنِّ أو اعزف بضع جمل"},
+        {"detect.heardBefore", "Best matches after ", "أقرب المقامات بعد "},
+        {"detect.heardAfter", " s of steady pitch", " ث من النغمات الثابتة"},
+        {"detect.tonic", "tonic", "القرار"},
+        {"detect.halfFlat", "half-flat", "نصف بيمول"},
+        {"detect.apply", "Apply", "تطبيق"},
+        {"detect.withIntonation", "with intonation", "مع التنغيم"},
+        {"tip.detectApply", "Set the maqam, its steps, the root and the tuning, then stop detecting",
+         "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف"},
         // Row names of the step strip.
         {"strip.bypass", "Bypass", "تجاوز"},
         {"strip.scale", "Scale", "الدرجات"},
