@@ -86,14 +86,15 @@ convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.pn
 mask='rectangle 72,98 687,173'
 convert "$artefacts/app_editor.png" -fill black -draw "$mask" "$work/app_masked.png"
 convert "$golden" -fill black -draw "$mask" "$work/golden_masked.png"
-mae=$(compare -metric MAE "$work/app_masked.png" "$work/golden_masked.png" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+# compare exits 1 whenever the images differ at all; the threshold below is what decides.
+mae=$( (compare -metric MAE "$work/app_masked.png" "$work/golden_masked.png" null: 2>&1 || true) | sed -E 's/.*\((.*)\).*/\1/')
 echo "mean difference from the golden render: $mae"
 awk -v m="$mae" 'BEGIN { exit !(m < 0.01) }' || { echo "the app's editor differs from the golden render"; exit 1; }
 
 # The maqam box alone: the Arabic name, shaped as in the headless render.
 convert "$artefacts/app_editor.png" -crop 240x24+494+355 +repage "$work/box_app.png"
 convert "$golden" -crop 240x24+494+355 +repage "$work/box_golden.png"
-box=$(compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+box=$( (compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 || true) | sed -E 's/.*\((.*)\).*/\1/')
 echo "maqam box difference: $box"
 awk -v m="$box" 'BEGIN { exit !(m < 0.01) }' || { echo "the maqam box text differs from the golden render"; exit 1; }
 echo "editor shown by the app; screenshot kept at $shot"
