@@ -56,6 +56,9 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
+    runningMass.assign ((size_t) (4 * bins + 1), 0.0);
+    runningFirst.assign ((size_t) (4 * bins + 1), 0.0);
+    runningSecond.assign ((size_t) (4 * bins + 1), 0.0);
 
     groups.clear();
     groups.reserve ((size_t) Detect::maxEntries);
@@ -74,6 +77,9 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             ++g.numDegrees;
             g.stepEnabled[wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
         }
+        std::sort (g.degreeBins, g.degreeBins + g.numDegrees);
+        for (int d = 0; d < g.numDegrees; ++d)
+            g.neutral[d] = g.degreeBins[d] % 100 != 0;
         // A neutral degree is tolerant only where it has room: beside a degree 50 cents away it would
         // take that degree's notes for its own.
         for (int d = 0; d < g.numDegrees; ++d)
@@ -87,6 +93,19 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         g.tonicCents = std::fmod (std::fmod (entry.tonicCents, 1200.0) + 1200.0, 1200.0);
         if (g.numDegrees == 0)
             continue;
+
+        // Each degree takes the pitches within windowCents, or up to half way to a neighbour (the
+        // lower degree keeps the middle bin out, so no pitch is counted twice).
+        for (int d = 0; d < g.numDegrees; ++d)
+        {
+            const int below = g.degreeBins[d] - g.degreeBins[(d + g.numDegrees - 1) % g.numDegrees];
+            const int above = g.degreeBins[(d + 1) % g.numDegrees] - g.degreeBins[d];
+            const int gapBelow = g.numDegrees == 1 ? bins : (below + bins - 1) % bins + 1;
+            const int gapAbove = g.numDegrees == 1 ? bins : (above + bins - 1) % bins + 1;
+            g.windowLow[d] = -std::min (windowCents, gapBelow / 2);
+            g.windowHigh[d] = std::min (windowCents, (gapAbove + 1) / 2 - 1);
+        }
+        g.logDegreeOdds = -std::log ((double) g.numDegrees);
 
         auto same = std::find_if (groups.begin(), groups.end(),
                                   [&g] (const Group& other)
@@ -193,11 +212,61 @@ void ScaleScorer::finishSmoothing (double restTotal)
     }
     smoothedMean = sum / bins;
     smoothedDeviation = std::sqrt (std::max (0.0, sumSquares / bins - smoothedMean * smoothedMean));
+    // Running sums of the raw histogram over four periods, for the windows of the likelihood.
+    double mass = 0.0, first = 0.0, second = 0.0;
+    for (int i = 0; i < 4 * bins; ++i)
+    {
+        runningMass[(size_t) i] = mass;
+        runningFirst[(size_t) i] = first;
+        runningSecond[(size_t) i] = second;
+        const double h = paddedPitch[(size_t) (padding + i % bins)];
+        mass += h;
+        first += h * i;
+        second += h * (double) i * i;
+    }
+    runningMass[(size_t) (4 * bins)] = mass;
+    runningFirst[(size_t) (4 * bins)] = first;
+    runningSecond[(size_t) (4 * bins)] = second;
+    totalMass = mass / 4.0;
+
     // A single resting note at a bin reads restKernel's peak there: that reads as a share of 1.
     restNorm = restTotal > 0.0 ? 1.0 / (restTotal * restKernel[restKernel.size() / 2]) : 0.0;
 }
 
-double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double& restShare) const
+double ScaleScorer::logLikelihoodAt (const Group& g, int t) const
+{
+    if (totalMass <= 0.0)
+        return 0.0;
+    const double pi = 3.14159265358979323846;
+    const double logBackground = std::log (backgroundShare / bins);
+    const double logDegree =
+        std::log (1.0 - backgroundShare) + g.logDegreeOdds - std::log (sigmaCents * std::sqrt (2.0 * pi));
+    const double spread = 0.5 / (sigmaCents * sigmaCents);
+    double logLikelihood = 0.0, explained = 0.0;
+    for (int d = 0; d < g.numDegrees; ++d)
+    {
+        // Indices into the running sums: bin + bins, so t + degree + window never leaves them.
+        const int centre = t + g.degreeBins[d] + bins;
+        const auto low = (size_t) (centre + g.windowLow[d]);
+        const auto high = (size_t) (centre + g.windowHigh[d] + 1);
+        const double mass = runningMass[high] - runningMass[low];
+        if (mass <= 0.0)
+            continue;
+        const double first = runningFirst[high] - runningFirst[low];
+        const double second = runningSecond[high] - runningSecond[low];
+        // A neutral degree sits where its pitches are (within its window); the others where written.
+        const double mean =
+            g.neutral[d] ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
+        const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
+        logLikelihood += mass * logDegree - spread * squares;
+        explained += mass;
+    }
+    logLikelihood += std::max (0.0, totalMass - explained) * logBackground;
+    return logLikelihood / totalMass;
+}
+
+double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double& restShare,
+                             double& logLikelihood) const
 {
     double dot = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
@@ -205,7 +274,8 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double&
     const double denominator = bins * smoothedDeviation * g.templateDeviation;
     correlation = denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
     restShare = std::min (1.0, restSmoothed[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);
-    return correlation + restWeight * restShare;
+    logLikelihood = logLikelihoodAt (g, t);
+    return logLikelihood + restWeight * restShare;
 }
 
 void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
@@ -228,9 +298,9 @@ void ScaleScorer::refinePosition (int index, Best& best) const
 
     // Continuous position: the vertex of the parabola through the best position and its neighbours.
     const int bestT = (int) best.rootCents;
-    double unused0 = 0.0, unused1 = 0.0;
-    const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1);
-    const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1);
+    double unused0 = 0.0, unused1 = 0.0, unused2 = 0.0;
+    const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1, unused2);
+    const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1, unused2);
     const double curvature = before - 2.0 * best.score + after;
     const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
@@ -238,13 +308,14 @@ void ScaleScorer::refinePosition (int index, Best& best) const
 
 void ScaleScorer::consider (const Group& g, int t, Best& best) const
 {
-    double correlation = 0.0, restShare = 0.0;
-    const double s = scoreAt (g, t, correlation, restShare);
+    double correlation = 0.0, restShare = 0.0, logLikelihood = 0.0;
+    const double s = scoreAt (g, t, correlation, restShare, logLikelihood);
     if (s > best.score)
     {
         best.score = s;
         best.correlation = correlation;
         best.restShare = restShare;
+        best.logLikelihood = logLikelihood;
         best.rootCents = t;
     }
 }
