@@ -53,6 +53,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     narrowMatch.assign (2 * bins, 0.0f);
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
+    restTolerant.assign (bins, 0.0f);
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
@@ -106,6 +107,10 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             g.windowHigh[d] = std::min (windowCents, (gapAbove + 1) / 2 - 1);
         }
         g.logDegreeOdds = -std::log ((double) g.numDegrees);
+        for (int d = 0; d < g.numDegrees; ++d)
+            if (g.degreeBins[d] == wrapBin (std::llround (g.tonicCents)))
+                g.tonicTolerant =
+                    g.neutral[d] && g.windowLow[d] <= -windowCents && g.windowHigh[d] >= windowCents;
 
         auto same = std::find_if (groups.begin(), groups.end(),
                                   [&g] (const Group& other)
@@ -199,6 +204,10 @@ void ScaleScorer::tolerate (int first, int last)
             best = std::max (best, narrowMatch[(size_t) (b + i + bins) % bins]);
         wideMatch[(size_t) b] = best;
         wideMatch[(size_t) (b + bins)] = best;
+        float rest = 0.0f;
+        for (int i = -windowCents; i <= windowCents; ++i)
+            rest = std::max (rest, restSmoothed[(size_t) wrapBin (b + i)]);
+        restTolerant[(size_t) b] = rest;
     }
 }
 
@@ -273,7 +282,8 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double&
         dot += (g.tolerant[d] ? wideMatch : narrowMatch)[(size_t) (t + g.degreeBins[d])];
     const double denominator = bins * smoothedDeviation * g.templateDeviation;
     correlation = denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
-    restShare = std::min (1.0, restSmoothed[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);
+    const auto& rest = g.tonicTolerant ? restTolerant : restSmoothed;
+    restShare = std::min (1.0, rest[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);
     logLikelihood = logLikelihoodAt (g, t);
     return logLikelihood + restWeight * restShare;
 }

@@ -17,8 +17,10 @@
     loses to the set that explains it). A neutral degree's centre is free within its window: a neutral
     step sung 30-40 cents off its nominal place still counts as that step. Windows are read through
     running sums of the histogram's mass and moments, so a degree costs a few reads per position.
-    The resting notes add evidence at the template's tonic. The Pearson correlation with a kernel
-    template is kept as the fit measure (a low one means the input has no clear scale).
+    The resting notes add evidence at the template's tonic (for a neutral tonic with room around it,
+    such as Sikah's, the most found within its window: phrases end where the singer places it). The Pearson
+   correlation with a kernel template is kept as the fit measure (a low one means the input has no clear
+   scale).
 
     Entries with the same steps and the same tonic are merged into one group. prepare() allocates;
     everything else works in place. Smoothing can run in slices so a live owner spreads the work. */
@@ -35,8 +37,9 @@ public:
         int windowLow[Detect::maxDegrees]{};  ///< the pitches a degree takes, cents from it (<= 0)
         int windowHigh[Detect::maxDegrees]{}; ///< (>= 0)
         double logDegreeOdds = 0.0;           ///< log (1 / number of degrees)
-        bool neutral[Detect::maxDegrees]{};   ///< a quarter-tone degree (off the semitone grid)
-        bool tolerant[Detect::maxDegrees]{};  ///< matched anywhere within the tolerance
+        bool tonicTolerant = false;         ///< a neutral tonic with room: its resting notes count where sung
+        bool neutral[Detect::maxDegrees]{}; ///< a quarter-tone degree (off the semitone grid)
+        bool tolerant[Detect::maxDegrees]{}; ///< matched anywhere within the tolerance
         int numDegrees = 0;
         double tonicCents = 0.0;
         double templateMean = 0.0;
@@ -101,6 +104,7 @@ private:
     std::vector<float> narrowMatch,
         wideMatch; // narrow and tolerant matches, two periods each, so t + degree needs no wrap
     std::vector<float> restSmoothed; // bins
+    std::vector<float> restTolerant; // bins: the most resting evidence within windowCents
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
 
     // Running sums over four periods (index = bin + bins): mass, mass x index, mass x index^2.
