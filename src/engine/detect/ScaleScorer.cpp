@@ -57,9 +57,8 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
-    runningMass.assign ((size_t) (4 * bins + 1), 0.0);
-    runningFirst.assign ((size_t) (4 * bins + 1), 0.0);
-    runningSecond.assign ((size_t) (4 * bins + 1), 0.0);
+    running.assign ((size_t) (4 * bins + 1), Running{0.0, 0.0, 0.0});
+    logBackground = std::log (backgroundShare / bins);
 
     groups.clear();
     groups.reserve ((size_t) Detect::maxEntries);
@@ -106,9 +105,12 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             g.windowLow[d] = -std::min (windowCents, gapBelow / 2);
             g.windowHigh[d] = std::min (windowCents, (gapAbove + 1) / 2 - 1);
         }
-        g.logDegreeOdds = -std::log ((double) g.numDegrees);
+        const double pi = 3.14159265358979323846;
+        g.logDegree =
+            std::log ((1.0 - backgroundShare) / g.numDegrees) - std::log (sigmaCents * std::sqrt (2.0 * pi));
+        g.tonicBin = wrapBin (std::llround (g.tonicCents));
         for (int d = 0; d < g.numDegrees; ++d)
-            if (g.degreeBins[d] == wrapBin (std::llround (g.tonicCents)))
+            if (g.degreeBins[d] == g.tonicBin)
                 g.tonicTolerant =
                     g.neutral[d] && g.windowLow[d] <= -windowCents && g.windowHigh[d] >= windowCents;
 
@@ -201,12 +203,16 @@ void ScaleScorer::tolerate (int first, int last)
     {
         float best = 0.0f;
         for (int i = -toleranceCents; i <= toleranceCents; ++i)
-            best = std::max (best, narrowMatch[(size_t) (b + i + bins) % bins]);
+            best = std::max (best, narrowMatch[(size_t) (b + i < 0 ? b + i + bins : b + i)]); // two periods
         wideMatch[(size_t) b] = best;
         wideMatch[(size_t) (b + bins)] = best;
+        // Resting evidence is smoothed 20 cents wide: its maximum is found to within 1 % at 5-cent spacing.
         float rest = 0.0f;
-        for (int i = -windowCents; i <= windowCents; ++i)
-            rest = std::max (rest, restSmoothed[(size_t) wrapBin (b + i)]);
+        for (int i = -windowCents; i <= windowCents; i += 5)
+        {
+            const int j = b + i < 0 ? b + i + bins : (b + i >= bins ? b + i - bins : b + i);
+            rest = std::max (rest, restSmoothed[(size_t) j]);
+        }
         restTolerant[(size_t) b] = rest;
     }
 }
@@ -225,18 +231,18 @@ void ScaleScorer::finishSmoothing (double restTotal)
     double mass = 0.0, first = 0.0, second = 0.0;
     for (int i = 0; i < 4 * bins; ++i)
     {
-        runningMass[(size_t) i] = mass;
-        runningFirst[(size_t) i] = first;
-        runningSecond[(size_t) i] = second;
-        const double h = paddedPitch[(size_t) (padding + i % bins)];
+        running[(size_t) i] = {mass, first, second};
+        const double h = paddedPitch[(size_t) (padding + (i < bins       ? i
+                                                          : i < 2 * bins ? i - bins
+                                                          : i < 3 * bins ? i - 2 * bins
+                                                                         : i - 3 * bins))];
         mass += h;
         first += h * i;
         second += h * (double) i * i;
     }
-    runningMass[(size_t) (4 * bins)] = mass;
-    runningFirst[(size_t) (4 * bins)] = first;
-    runningSecond[(size_t) (4 * bins)] = second;
+    running[(size_t) (4 * bins)] = {mass, first, second};
     totalMass = mass / 4.0;
+    perMass = totalMass > 0.0 ? 1.0 / totalMass : 0.0;
 
     // A single resting note at a bin reads restKernel's peak there: that reads as a share of 1.
     restNorm = restTotal > 0.0 ? 1.0 / (restTotal * restKernel[restKernel.size() / 2]) : 0.0;
@@ -246,10 +252,6 @@ double ScaleScorer::logLikelihoodAt (const Group& g, int t) const
 {
     if (totalMass <= 0.0)
         return 0.0;
-    const double pi = 3.14159265358979323846;
-    const double logBackground = std::log (backgroundShare / bins);
-    const double logDegree =
-        std::log (1.0 - backgroundShare) + g.logDegreeOdds - std::log (sigmaCents * std::sqrt (2.0 * pi));
     const double spread = 0.5 / (sigmaCents * sigmaCents);
     double logLikelihood = 0.0, explained = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
@@ -258,39 +260,46 @@ double ScaleScorer::logLikelihoodAt (const Group& g, int t) const
         const int centre = t + g.degreeBins[d] + bins;
         const auto low = (size_t) (centre + g.windowLow[d]);
         const auto high = (size_t) (centre + g.windowHigh[d] + 1);
-        const double mass = runningMass[high] - runningMass[low];
+        const Running& above = running[high];
+        const Running& below = running[low];
+        const double mass = above.mass - below.mass;
         if (mass <= 0.0)
             continue;
-        const double first = runningFirst[high] - runningFirst[low];
-        const double second = runningSecond[high] - runningSecond[low];
+        const double first = above.first - below.first;
+        const double second = above.second - below.second;
         // A neutral degree sits where its pitches are (within its window); the others where written.
         const double mean =
             g.neutral[d] ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
         const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
-        logLikelihood += mass * logDegree - spread * squares;
+        logLikelihood += mass * g.logDegree - spread * squares;
         explained += mass;
     }
     logLikelihood += std::max (0.0, totalMass - explained) * logBackground;
-    return logLikelihood / totalMass;
+    return logLikelihood * perMass;
 }
 
-double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double& restShare,
-                             double& logLikelihood) const
+double ScaleScorer::correlationAt (const Group& g, int t) const
 {
     double dot = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
         dot += (g.tolerant[d] ? wideMatch : narrowMatch)[(size_t) (t + g.degreeBins[d])];
     const double denominator = bins * smoothedDeviation * g.templateDeviation;
-    correlation = denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
+    return denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
+}
+
+double ScaleScorer::scoreAt (const Group& g, int t, double& restShare, double& logLikelihood) const
+{
     const auto& rest = g.tonicTolerant ? restTolerant : restSmoothed;
-    restShare = std::min (1.0, rest[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);
+    const int tonic = t + g.tonicBin; // both within [0, bins)
+    restShare = std::min (1.0, rest[(size_t) (tonic >= bins ? tonic - bins : tonic)] * restNorm);
     logLikelihood = logLikelihoodAt (g, t);
     return logLikelihood + restWeight * restShare;
 }
 
 void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
 {
-    // A coarse pass: the scores are smooth at this spacing (the narrowest kernel is about 13 cents wide).
+    // A coarse pass: the scores are smooth at this spacing (a degree scatters 15 cents; the fine search
+    // covers the whole step around the best).
     const Group& g = groups[(size_t) index];
     first = std::max (0, first);
     first += (coarseStep - first % coarseStep) % coarseStep;
@@ -308,9 +317,9 @@ void ScaleScorer::refinePosition (int index, Best& best) const
 
     // Continuous position: the vertex of the parabola through the best position and its neighbours.
     const int bestT = (int) best.rootCents;
-    double unused0 = 0.0, unused1 = 0.0, unused2 = 0.0;
-    const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1, unused2);
-    const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1, unused2);
+    double unused0 = 0.0, unused1 = 0.0;
+    const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1);
+    const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1);
     const double curvature = before - 2.0 * best.score + after;
     const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
@@ -318,12 +327,12 @@ void ScaleScorer::refinePosition (int index, Best& best) const
 
 void ScaleScorer::consider (const Group& g, int t, Best& best) const
 {
-    double correlation = 0.0, restShare = 0.0, logLikelihood = 0.0;
-    const double s = scoreAt (g, t, correlation, restShare, logLikelihood);
+    double restShare = 0.0, logLikelihood = 0.0;
+    const double s = scoreAt (g, t, restShare, logLikelihood);
     if (s > best.score)
     {
         best.score = s;
-        best.correlation = correlation;
+        best.correlation = correlationAt (g, t);
         best.restShare = restShare;
         best.logLikelihood = logLikelihood;
         best.rootCents = t;

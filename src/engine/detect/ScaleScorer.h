@@ -36,7 +36,8 @@ public:
         int degreeBins[Detect::maxDegrees]{};
         int windowLow[Detect::maxDegrees]{};  ///< the pitches a degree takes, cents from it (<= 0)
         int windowHigh[Detect::maxDegrees]{}; ///< (>= 0)
-        double logDegreeOdds = 0.0;           ///< log (1 / number of degrees)
+        double logDegree = 0.0; ///< log-density of a pitch exactly on a degree (the degree's odds included)
+        int tonicBin = 0;
         bool tonicTolerant = false;         ///< a neutral tonic with room: its resting notes count where sung
         bool neutral[Detect::maxDegrees]{}; ///< a quarter-tone degree (off the semitone grid)
         bool tolerant[Detect::maxDegrees]{}; ///< matched anywhere within the tolerance
@@ -95,7 +96,7 @@ public:
     static constexpr int sliceBins = 20;
     static constexpr int slicePositions = 300;
     /** Spacing of the coarse search, cents. */
-    static constexpr int coarseStep = 4;
+    static constexpr int coarseStep = 8;
 
 private:
     std::vector<Group> groups;
@@ -108,12 +109,16 @@ private:
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
 
     // Running sums over four periods (index = bin + bins): mass, mass x index, mass x index^2.
-    std::vector<double> runningMass, runningFirst, runningSecond;
-    double totalMass = 0.0;
+    struct Running
+    {
+        double mass, first, second;
+    };
+    std::vector<Running> running;
+    double totalMass = 0.0, perMass = 0.0, logBackground = 0.0;
 
     double logLikelihoodAt (const Group& g, int t) const;
-    double scoreAt (const Group& g, int t, double& correlation, double& restShare,
-                    double& logLikelihood) const;
+    double correlationAt (const Group& g, int t) const;
+    double scoreAt (const Group& g, int t, double& restShare, double& logLikelihood) const;
     void consider (const Group& g, int t, Best& best) const;
     static void convolveInto (const float* padded, int padding, const std::vector<float>& kernel, float* dest,
                               int first, int last);
