@@ -41,7 +41,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
     const juce::Colour off (0xff20242a), nameOff (0xff9aa0a7);
     for (int i = 0; i < 24; ++i)
     {
-        const float x = labelWidth + i * cw;
+        const float x = labelWidth + (float) i * cw;
         const bool bypassOn = isOn (TuneParameters::bypassId (i));
         const bool scaleOn = isOn (TuneParameters::degreeId (i));
 
