@@ -23,7 +23,7 @@ fi
 
 source "$root/scripts/sanitizer-env.sh"
 
-configure() { # <folder> <sanitizers>
+configure() { # <folder> <sanitizers> <fuzzers ON/OFF>
     CC=clang CXX=clang++ cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DMIRVANE_SANITIZE="$2" -DMIRVANE_FUZZERS="$3" >/dev/null
 }
