@@ -29,14 +29,15 @@ run_one() { # <target> <seconds>
         "$fuzzer" "${common[@]}" -artifact_prefix="$build/fuzz-artifacts/$target-" -max_total_time="$2" \
             "$build/fuzz-work/$target" "$root/fuzz/corpus/$target" >>"$log" 2>&1 || status=$?
     fi
-    local runs
+    local runs rate
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | tail -1 | awk '{print $2}')
     if [ $status -ne 0 ]; then
         echo "$target: FAILED (exit $status); the end of $log:"
         tail -40 "$log"
         return 1
     fi
-    echo "$target: corpus passed; $(grep -o 'exec/s: [0-9]*' "$log" | tail -1), ${runs:-0} inputs run"
+    echo "$target: corpus passed; ${runs:-0} inputs run in the last run, ${rate:-0} exec/s"
 }
 export -f run_one
 export build root
