@@ -11,6 +11,7 @@
 
 set (MIRVANE_SANITIZE "" CACHE STRING "Sanitizers for a test build: address,undefined or thread (clang)")
 option (MIRVANE_FUZZERS "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+option (MIRVANE_QUICK_MODULES "In sanitizer and fuzzer builds, compile the JUCE modules at -O0" ON)
 
 if (MIRVANE_SANITIZE OR MIRVANE_FUZZERS)
     if (NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -30,3 +31,14 @@ endif()
 if (MIRVANE_FUZZERS)
     add_compile_options (-fsanitize=fuzzer-no-link)
 endif()
+
+# mirvane_quick_juce_modules(): called where the JUCE modules are compiled (src/). In sanitizer and
+# fuzzer builds they compile at -O0, still fully instrumented: about a third of the build time at
+# -O1 (CI runs on two cores), while the project's own code stays at -O1. For long fuzzing runs,
+# configure with -DMIRVANE_QUICK_MODULES=OFF: the framework's parsers then run about twice as fast.
+function (mirvane_quick_juce_modules)
+    if ((MIRVANE_SANITIZE OR MIRVANE_FUZZERS) AND MIRVANE_QUICK_MODULES)
+        file (GLOB module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+        set_source_files_properties (${module_sources} PROPERTIES COMPILE_OPTIONS -O0)
+    endif()
+endfunction()
