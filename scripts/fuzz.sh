@@ -9,7 +9,7 @@
 #   build/asan/fuzz/fuzz_state_restore -max_total_time=3600 -timeout=10 build/asan/fuzz-work/fuzz_state_restore fuzz/corpus/fuzz_state_restore
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${MIRVANE_BUILD_DIR:-$root/build}/asan"
+build="${MIRVANE_FUZZ_BUILD:-${MIRVANE_BUILD_DIR:-$root/build}/asan}" # the build that holds fuzz/
 seconds="${1:-60}"
 parallel="${MIRVANE_FUZZ_PARALLEL:-2}"
 source "$root/scripts/sanitizer-env.sh"
