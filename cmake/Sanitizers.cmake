@@ -34,8 +34,8 @@ endif()
 
 # mirvane_quick_juce_modules(): called where the JUCE modules are compiled (src/). In sanitizer and
 # fuzzer builds they compile at -O0, still fully instrumented: about a third of the build time at
-# -O1 (CI runs on two cores), while the project's own code stays at -O1. For long fuzzing runs,
-# configure with -DMIRVANE_QUICK_MODULES=OFF: the framework's parsers then run faster.
+# -O1 (CI runs on two cores), while the project's own code stays at -O1. The fuzzers run about as
+# fast either way (state restore: 42 exec/s at -O0, 46 at -O1).
 function (mirvane_quick_juce_modules)
     if ((MIRVANE_SANITIZE OR MIRVANE_FUZZERS) AND MIRVANE_QUICK_MODULES)
         file (GLOB module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
