@@ -1,5 +1,7 @@
 #include "TuneProcessor.h"
 
+#include "PitchNames.h"
+
 #include <cmath>
 
 // The audio-thread side of the processor. Each block: parameters become engine settings, the input
@@ -8,19 +10,19 @@
 namespace
 {
 constexpr int kMinWorkCapacity = 8192;
-constexpr double kC4Hz =
-    261.6255653005986; // note names are counted from C at A4 = 440 Hz, whatever the tuning
 } // namespace
 
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     shifter.prepare (sampleRate, samplesPerBlock);
+    liveDetection.prepare (sampleRate / shifter.hop);
 
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
     if (workBuffer.getNumChannels() != 1 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (1, capacity);
 
     setLatencySamples (shifter.latency);
+    audioRunning.store (true);
 }
 
 void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -98,15 +100,23 @@ void TuneProcessor::handOverStepMasks()
             bypassMask |= 1u << k;
     }
 
-    // A change reaches the engine only once two consecutive blocks read the same pair, so a host
-    // writing the toggles one by one never hands the engine a half-written scale.
-    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask))
+    // The offsets come as a whole set or not at all (a read that overlapped a write keeps the last set).
+    StepOffsets::Set offsets = pendingOffsets;
+    const bool offsetsWhole = stepOffsets.tryLoad (offsets);
+
+    // A change reaches the engine only once two consecutive blocks read the same masks and offsets, so a
+    // host writing the toggles one by one, or an import writing toggles and offsets, never hands the
+    // engine a half-written scale.
+    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask && offsetsWhole &&
+                         offsets == pendingOffsets))
     {
         appliedScaleMask = scaleMask;
         appliedBypassMask = bypassMask;
+        appliedOffsets = offsets;
     }
     pendingScaleMask = scaleMask;
     pendingBypassMask = bypassMask;
+    pendingOffsets = offsets;
     masksPrimed = true;
 
     bool degrees[24], bypass[24];
@@ -115,7 +125,7 @@ void TuneProcessor::handOverStepMasks()
         degrees[k] = (appliedScaleMask >> k) & 1u;
         bypass[k] = (appliedBypassMask >> k) & 1u;
     }
-    shifter.setScale (degrees, bypass, currentTonicHz());
+    shifter.setScale (degrees, bypass, currentTonicHz(), appliedOffsets.data());
 }
 
 void TuneProcessor::publishReadouts()
@@ -129,9 +139,11 @@ void TuneProcessor::publishReadouts()
     const double cents = 1200.0 * std::log2 (shifter.detectedHz / target);
     readoutCents.store ((float) juce::jlimit (-100.0, 100.0, cents));
 
-    const auto semitones = (int32_t) std::llround (12.0 * std::log2 (target / kC4Hz));
-    int32_t note = semitones % 12;
-    if (note < 0)
-        note += 12;
-    readoutNote.store (note);
+    // Counted from the tonic the engine snaps to, so a step's name does not depend on its octave.
+    const int root = juce::jlimit (0, 11, (int) finiteOr (rootParam, 4.0f));
+    const int pitch = PitchNames::quarterTonesOf (target, currentTonicHz(), root);
+    if (pitch == PitchNames::none)
+        return;
+    readoutPitch.store (pitch);
+    readoutNote.store (PitchNames::namedSemitoneClass (pitch));
 }

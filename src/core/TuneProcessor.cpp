@@ -8,7 +8,7 @@ TuneProcessor::TuneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , apvts (*this, nullptr, "PARAMS", makeLayout())
+    , apvts (*this, &undoManager, "PARAMS", makeLayout())
 {
     using namespace TuneParameters;
     amountParam = apvts.getRawParameterValue (amount);
@@ -26,6 +26,7 @@ TuneProcessor::TuneProcessor()
         degreeParams[k] = apvts.getRawParameterValue (degreeId (k));
         bypassParams[k] = apvts.getRawParameterValue (bypassId (k));
     }
+    shifter.observer = this;
 }
 
 TuneProcessor::~TuneProcessor() = default;

@@ -3,13 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PsolaShifter.h"
+#include "detect/LiveDetection.h"
+#include "graph/PitchRecordFifo.h"
+#include "tuning/StepOffsets.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
-class TuneProcessor : public juce::AudioProcessor
+class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver
 {
 public:
     TuneProcessor();
@@ -24,7 +27,7 @@ public:
     const juce::String getName() const override { return "Mirvane"; }
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override { audioRunning.store (false); }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -43,7 +46,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The IDs of every parameter, in the order hosts see them. */
+    juce::StringArray parameterIds() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -53,12 +60,33 @@ public:
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
 
+    /** Undo history of parameter changes made in the editor (the tree records into it). */
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+
+    /** True between prepareToPlay and releaseResources: the app's editor tells the user when no audio
+        device could be opened. */
+    std::atomic<bool> audioRunning{false};
+    /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
+        tools; the audio thread picks a whole set up together with the step toggles. */
+    StepOffsets stepOffsets;
 
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};
     std::atomic<float> readoutCents{0.0f}; ///< deviation from the snapped target, -100..100
-    std::atomic<int32_t> readoutNote{-1};  ///< pitch class of the snapped target, 0 = C; -1 = none yet
+    std::atomic<int32_t> readoutNote{
+        -1}; ///< semitone class of the target's name (PitchNames), 0 = C; -1 = none yet
+    /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
+    std::atomic<int32_t> readoutPitch{INT32_MIN};
+
+    /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
+    LiveDetection liveDetection;
+
+    /** The editor's pitch graph is shown. Saved in the state (root attribute graph="1"), not a host
+        parameter; while true, the audio thread pushes one record per analysis into graphFifo. */
+    std::atomic<bool> graphShown{false};
+    /** Analyses on their way to the pitch graph: the audio thread pushes, the editor pops. */
+    PitchRecordFifo graphFifo;
 
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
@@ -74,6 +102,8 @@ private:
     void followLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
+    /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
+    void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
     PsolaShifter shifter;
@@ -84,6 +114,8 @@ private:
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
     uint32_t pendingBypassMask = 0;
     bool masksPrimed = false;
+    StepOffsets::Set appliedOffsets{}; ///< as given to the engine
+    StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

@@ -1,15 +1,30 @@
 #include "TuneProcessor.h"
+#include "tuning/OffsetsState.h"
+
+#include "state/SavedState.h"
 
 #include <cmath>
 
 // The saved state is the parameter tree as XML (root "PARAMS", one "PARAM" with "id" and "value" per
 // parameter) in the framework's binary wrapping. It arrives from settings files and from files anyone can
-// hand the user, so it is treated as outside input.
+// hand the user, so it is treated as outside input: SavedState checks the bytes and keeps only the
+// state's own structure before anything here sees it. Beside the parameters, the root carries graph="1"
+// while the editor's pitch graph is shown; absent or any other value means off.
+
+namespace
+{
+const char* const kGraphAttribute = "graph";
+} // namespace
 
 void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
+    {
+        OffsetsState::write (*xml, stepOffsets.load());
+        if (graphShown.load())
+            xml->setAttribute (kGraphAttribute, "1");
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -49,13 +64,31 @@ void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) c
     }
 }
 
+juce::StringArray TuneProcessor::parameterIds() const
+{
+    juce::StringArray ids;
+    for (auto* base : getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (base))
+            ids.add (param->getParameterID());
+    return ids;
+}
+
 void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (sizeInBytes <= 0)
+        return;
+    auto xml = SavedState::readBlob (data, (size_t) sizeInBytes, parameterIds());
     if (xml == nullptr)
         return;
 
+    // Read, then removed: the parameter tree must not carry it as a property.
+    graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");
+    xml->removeAttribute (kGraphAttribute);
+
+    const auto offsets = OffsetsState::read (*xml);
+    OffsetsState::strip (*xml);
     dropNonFiniteValues (*xml);
     keepParametersTheStateDoesNotName (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    stepOffsets.store (offsets);
 }

@@ -1,8 +1,11 @@
 #include "CentsScaleBar.h"
 
+#include "ArabicText.h"
 #include "EditorFont.h"
-#include "NoteNames.h"
+#include "PitchNames.h"
 #include "TuneParameters.h"
+#include "UiText.h"
+#include "UndoSupport.h"
 
 CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::function<int()> root)
     : parameters (tree)
@@ -10,11 +13,10 @@ CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::fun
 {
 }
 
-juce::String CentsScaleBar::columnName (int column, int root)
+juce::String CentsScaleBar::columnName (int column, int root, bool arabic)
 {
-    if (column % 2 != 0)
-        return {};
-    return kRootNames[((column / 2 + root) % 12 + 12) % 12];
+    const int pitch = PitchNames::stepPitch (((root % 12) + 12) % 12, column);
+    return arabic ? PitchNames::arabic (pitch, false) : PitchNames::english (pitch, false, true);
 }
 
 bool CentsScaleBar::isOn (const juce::String& id) const
@@ -33,22 +35,25 @@ void CentsScaleBar::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffb9bdc3));
     g.setFont (editorFont (10.5f));
-    g.drawText ("Bypass", juce::Rectangle<int> (0, numberHeight, 43, (int) rowH),
+    g.drawText (UiText::shown ("strip.bypass"), juce::Rectangle<int> (0, numberHeight, 43, (int) rowH),
                 juce::Justification::centredRight);
-    g.drawText ("Scale", juce::Rectangle<int> (0, (int) scaleTop, 43, (int) rowH),
+    g.drawText (UiText::shown ("strip.scale"), juce::Rectangle<int> (0, (int) scaleTop, 43, (int) rowH),
                 juce::Justification::centredRight);
+    const bool arabic = UiText::arabic();
 
     const juce::Colour off (0xff20242a), nameOff (0xff9aa0a7);
+    const auto offsets = stepOffsets != nullptr ? stepOffsets->load() : StepOffsets::Set{};
+    const int editing = offsetCells != nullptr ? offsetCells->editingColumn() : -1;
     for (int i = 0; i < 24; ++i)
     {
         const float x = labelWidth + (float) i * cw;
         const bool bypassOn = isOn (TuneParameters::bypassId (i));
         const bool scaleOn = isOn (TuneParameters::degreeId (i));
 
-        g.setColour (juce::Colour (0xff7d838b));
+        g.setColour (i == editing ? juce::Colour (0xffd99a3a) : juce::Colour (0xff7d838b));
         g.setFont (editorFont (9.0f));
-        g.drawText (juce::String (50 * i), juce::Rectangle<int> ((int) x, 0, (int) cw, 12),
-                    juce::Justification::centred);
+        g.drawText (i == editing ? StepOffsetCells::format (offsets[(size_t) i]) : juce::String (50 * i),
+                    juce::Rectangle<int> ((int) x, 0, (int) cw, 12), juce::Justification::centred);
 
         const juce::Rectangle<float> bypassCell (x + 1.0f, (float) numberHeight, cw - 2.0f, rowH - 1.0f);
         const juce::Rectangle<float> scaleCell (x + 1.0f, scaleTop, cw - 2.0f, rowH - 1.0f);
@@ -56,8 +61,9 @@ void CentsScaleBar::paint (juce::Graphics& g)
         g.fillRoundedRectangle (bypassCell, 3.0f);
         g.setColour (scaleOn ? juce::Colour (0xff0173ca) : off);
         g.fillRoundedRectangle (scaleCell, 3.0f);
+        StepOffsetCells::drawMark (g, scaleCell, offsets[(size_t) i], scaleOn);
 
-        const auto name = columnName (i, root);
+        const auto name = columnName (i, root, arabic);
         if (name.isEmpty())
             continue;
 
@@ -66,12 +72,31 @@ void CentsScaleBar::paint (juce::Graphics& g)
             return juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
                                          juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()));
         };
-        g.setFont (editorFont (10.0f));
         g.setColour (bypassOn ? juce::Colour (0xff3a2705) : nameOff);
-        g.drawText (name, snapped (bypassCell), juce::Justification::centred);
+        drawCellName (g, name, snapped (bypassCell));
         g.setColour (scaleOn ? juce::Colour (0xff052a44) : nameOff);
-        g.drawText (name, snapped (scaleCell), juce::Justification::centred);
+        drawCellName (g, name, snapped (scaleCell));
     }
+}
+
+void CentsScaleBar::drawCellName (juce::Graphics& g, const juce::String& name, juce::Rectangle<int> cell)
+{
+    if (!ArabicText::hasRightToLeft (name))
+    {
+        g.setFont (editorFont (10.0f));
+        g.drawText (name, cell, juce::Justification::centred);
+        return;
+    }
+    // A traditional name is long for a cell: one word per line, each shaped on its own (wrapping the
+    // shaped text would put the words in the wrong order), narrowed to fit rather than cut.
+    juce::StringArray words;
+    words.addTokens (name, " ", "");
+    g.setFont (editorFont (9.5f));
+    const int lineHeight = 12;
+    auto area = cell.withSizeKeepingCentre (cell.getWidth(), lineHeight * words.size());
+    for (const auto& word : words)
+        g.drawFittedText (ArabicText::forDisplay (word), area.removeFromTop (lineHeight).reduced (1, 0),
+                          juce::Justification::centred, 1, 0.55f);
 }
 
 void CentsScaleBar::mouseDown (const juce::MouseEvent& event)
@@ -82,10 +107,89 @@ void CentsScaleBar::mouseDown (const juce::MouseEvent& event)
 
     const float cw = (float) (getWidth() - labelWidth) / 24.0f;
     const int column = juce::jlimit (0, 23, (int) ((float) (ex - labelWidth) / cw));
-    const bool bypassRow = (float) ey < numberHeight + (float) (getHeight() - numberHeight - rowGap) / 2.0f;
+    const bool bypassRow = inBypassRow (ey);
+    if (!bypassRow && offsetCells != nullptr && offsetCells->beginDrag (column, event))
+    {
+        repaint();
+        return;
+    }
     const auto id = bypassRow ? TuneParameters::bypassId (column) : TuneParameters::degreeId (column);
 
+    // One click, one undo step.
+    UndoSupport::closeStep (parameters);
     if (auto* parameter = parameters.getParameter (id))
+    {
+        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+        parameter->endChangeGesture();
+    }
+    UndoSupport::closeStep (parameters);
+    repaint();
+}
+
+bool CentsScaleBar::inBypassRow (int y) const
+{
+    return (float) y < numberHeight + (float) (getHeight() - numberHeight - rowGap) / 2.0f;
+}
+
+juce::String CentsScaleBar::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String CentsScaleBar::tooltipAt (juce::Point<int> position) const
+{
+    if (position.y < numberHeight)
+        return {};
+    return UiText::shownWrapped (inBypassRow (position.y) ? "tip.bypassRow" : "tip.scaleRow");
+}
+
+void CentsScaleBar::setOffsets (StepOffsets* offsets)
+{
+    stepOffsets = offsets;
+    offsetCells = offsets != nullptr ? std::make_unique<StepOffsetCells> (*offsets) : nullptr;
+    repaint();
+}
+
+int CentsScaleBar::scaleColumnAt (juce::Point<int> position) const
+{
+    const float rowH = (float) (getHeight() - numberHeight - rowGap) / 2.0f;
+    if (position.x < labelWidth || (float) position.y < numberHeight + rowH)
+        return -1;
+    const float cw = (float) (getWidth() - labelWidth) / 24.0f;
+    return juce::jlimit (0, 23, (int) ((float) (position.x - labelWidth) / cw));
+}
+
+void CentsScaleBar::mouseDrag (const juce::MouseEvent& event)
+{
+    if (offsetCells != nullptr && offsetCells->drag (event))
+        repaint();
+}
+
+void CentsScaleBar::mouseUp (const juce::MouseEvent&)
+{
+    if (offsetCells != nullptr)
+        offsetCells->endDrag();
+    repaint();
+}
+
+void CentsScaleBar::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const int column = scaleColumnAt (event.getPosition());
+    if (offsetCells == nullptr || column < 0)
+        return;
+    offsetCells->reset (column);
+    repaint();
+}
+
+void CentsScaleBar::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const int column = scaleColumnAt (event.getPosition());
+    if (offsetCells == nullptr || column < 0)
+    {
+        juce::Component::mouseWheelMove (event, wheel);
+        return;
+    }
+    offsetCells->wheel (column, event, wheel);
     repaint();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "tuning/StepOffsetCells.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 /** The strip of the 24 quarter-tone steps above the root: an upper row of bypass toggles ("b0".."b23")
-    and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; whole-tone columns are
-    named after their note, counted from the current root. Holds no copy of the toggles. */
-class CentsScaleBar : public juce::Component
+    and a lower row of scale toggles ("s0".."s23"). A click flips one toggle; every column is named
+    after its note, counted from the current root. Holds no copy of the toggles. */
+class CentsScaleBar : public juce::Component, public juce::TooltipClient
 {
 public:
     /** rootIndex returns the current root, 0 (C) to 11 (B); it must not be empty. */
@@ -15,9 +18,22 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-    /** Note name of a column for a root (0 = C): whole tones only, quarter tones get none. */
-    static juce::String columnName (int column, int root);
+    /** Shows and edits these per-step offsets on the scale cells (see StepOffsetCells); none by default. */
+    void setOffsets (StepOffsets* offsets);
+
+    /** Explains the row under the mouse (bypass or scale), in the interface language. */
+    juce::String getTooltip() override;
+    /** The tooltip for a point in this component's coordinates. */
+    juce::String tooltipAt (juce::Point<int> position) const;
+
+    /** Note name of a column for a root (0 = C), as PitchNames spells it: "E", "E-", "F+" in English;
+        the traditional degree name in Arabic (stored form, not shaped). */
+    static juce::String columnName (int column, int root, bool arabic = false);
 
     static constexpr int labelWidth = 48;   ///< row-name column on the left
     static constexpr int numberHeight = 13; ///< strip of cent numbers on top
@@ -25,9 +41,15 @@ public:
 
 private:
     bool isOn (const juce::String& id) const;
+    bool inBypassRow (int y) const;
+    static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<int> cell);
+    /** The scale-row column under a point, or -1 (label column, bypass row). */
+    int scaleColumnAt (juce::Point<int> position) const;
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<int()> rootIndex;
+    StepOffsets* stepOffsets = nullptr;
+    std::unique_ptr<StepOffsetCells> offsetCells;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CentsScaleBar)
 };

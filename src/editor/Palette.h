@@ -15,3 +15,5 @@ inline const juce::Colour kField{0xff242629};     ///< combo-box body, button bo
 inline const juce::Colour kLabel{0xffd7dadd};     ///< caption labels
 inline const juce::Colour kDivDark{0xff45484b};   ///< dark half of the panel dividers
 inline const juce::Colour kDivLight{0xff6f7276};  ///< light half of the panel dividers
+inline const juce::Colour kMeterFace{0xff080a0e}; ///< face of the meter area (cents meter, pitch graph)
+inline const juce::Colour kMeterEdge{0xff11151b}; ///< outline of the meter area

@@ -2,12 +2,18 @@
 
 #include "ArabicText.h"
 #include "EditorFont.h"
+#include "EditorTooltips.h"
 #include "Maqamat.h"
 #include "NoteNames.h"
+#include "NumberEntry.h"
 #include "Palette.h"
+#include "PitchNames.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 #include "UiLang.h"
+#include "UiText.h"
+#include "WrapperTexts.h"
+#include "detect/DetectTexts.h"
 
 #include <cmath>
 
@@ -24,6 +30,7 @@ const char* const kVersionLine = "v1.4.2  |  mirvane.example.org";
 TuneEditor::TuneEditor (TuneProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
+    , sliderSteps (p.apvts)
 {
     using namespace TuneParameters;
     setLookAndFeel (&lookAndFeel);
@@ -68,21 +75,16 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     };
     addAndMakeVisible (languageButton);
 
-    const std::pair<juce::Label*, const char*> captions[] = {{&correctionLabel, "Correction"},
-                                                             {&vibratoLabel, "Vibrato"},
-                                                             {&speedLabel, "Retune Speed"},
-                                                             {&rootLabel, "Root Note"},
-                                                             {&scaleLabel, "Scale"}};
-    for (auto& [label, text] : captions)
+    // Caption texts come from applyLanguage.
+    for (auto* label : {&correctionLabel, &vibratoLabel, &speedLabel, &rootLabel, &scaleLabel})
     {
-        label->setText (text, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
         label->setColour (juce::Label::textColourId, kLabel);
         label->setFont (editorFont (12.5f));
         addAndMakeVisible (*label);
     }
 
-    titleLabel.setText ("Mirvane", juce::dontSendNotification);
+    titleLabel.setText (processor.getName(), juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, kText);
     titleLabel.setFont (editorFont (18.0f, true));
     addAndMakeVisible (titleLabel);
@@ -93,15 +95,29 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     versionLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (versionLabel);
 
-    lowLatencyButton.setButtonText ("Low Latency");
     lowLatencyButton.setClickingTogglesState (true);
     lowLatencyButton.setColour (juce::TextButton::buttonColourId, kField);
     lowLatencyButton.setColour (juce::TextButton::buttonOnColourId, kGreen);
     lowLatencyButton.setColour (juce::TextButton::textColourOffId, kTextDim);
     lowLatencyButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
-    lowLatencyButton.setTooltip (
-        "Low-latency mode for live monitoring (a little less clean, much less delay)");
     addAndMakeVisible (lowLatencyButton);
+
+    detectButton.setClickingTogglesState (true);
+    detectButton.setColour (juce::TextButton::buttonColourId, kField);
+    detectButton.setColour (juce::TextButton::buttonOnColourId, kGreen);
+    detectButton.setColour (juce::TextButton::textColourOffId, kTextDim);
+    detectButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff04231a));
+    detectButton.onClick = [this] { setDetecting (detectButton.getToggleState()); };
+    addAndMakeVisible (detectButton);
+    detectPanel = std::make_unique<DetectPanel> (processor,
+                                                 [this]
+                                                 {
+                                                     setDetecting (false);
+                                                     maqamBox.setSelectedId (currentMaqamIndex() + 1,
+                                                                             juce::dontSendNotification);
+                                                     repaint();
+                                                 });
+    addChildComponent (*detectPanel);
 
     auto& tree = processor.apvts;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -114,15 +130,38 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     rootAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, root, rootBox);
 
-    // Select before installing the handler, so that opening the editor never rewrites the toggles.
-    maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+    // A typed value that is not a number leaves the control as it was.
+    for (auto* slider : {&amountKnob, &vibratoKnob, &speedKnob, &tuningSlider})
+    {
+        NumberEntry::keepValueOnBadText (*slider);
+        slider->addListener (&sliderSteps);
+    }
+    rootBox.onChange = [this] { UndoSupport::closeStep (processor.apvts); };
+    lowLatencyButton.onClick = [this] { UndoSupport::closeStep (processor.apvts); };
+
+    // Shown before the handler is installed, so that opening the editor never rewrites the toggles.
+    // Choosing the entry already shown restores its steps: the box shows no selection (id 0) when
+    // the steps differ from every entry.
+    refreshMaqamBox();
     maqamBox.onChange = [this]
     {
         const int index = maqamBox.getSelectedId() - 1;
+        if (index < 0)
+            return;
+        UndoSupport::closeStep (processor.apvts);
         if (auto* parameter = processor.apvts.getParameter (TuneParameters::maqam))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
         loadPreset (index);
+        UndoSupport::closeStep (processor.apvts);
+        refreshMaqamBox();
     };
+    for (int k = 0; k < kNumSteps; ++k)
+    {
+        tree.addParameterListener (TuneParameters::degreeId (k), this);
+        tree.addParameterListener (TuneParameters::bypassId (k), this);
+    }
+    tree.addParameterListener (TuneParameters::root, this);
+    tree.addParameterListener (TuneParameters::maqam, this);
 
     scaleBar = std::make_unique<CentsScaleBar> (tree,
                                                 [this]
@@ -131,6 +170,26 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                     return id < 2 ? 0 : id - 1;
                                                 });
     addAndMakeVisible (*scaleBar);
+    scaleBar->setOffsets (&processor.stepOffsets);
+
+    tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningChanged = [this]
+    {
+        maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
+        scaleBar->repaint();
+        repaint();
+    };
+    addAndMakeVisible (*tuningButton);
+    setUpGraph();
+
+    noDeviceLabel.setColour (juce::Label::textColourId, kText);
+    noDeviceLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0101820));
+    noDeviceLabel.setFont (editorFont (14.0f));
+    noDeviceLabel.setJustificationType (juce::Justification::centred);
+    addChildComponent (noDeviceLabel);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    setWantsKeyboardFocus (true);
 
     // Children created before they had this parent built their parts (slider text boxes) with the
     // default look and feel; let them pick up ours.
@@ -139,11 +198,35 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     applyLanguage();
     setSize (kEditorWidth, kEditorHeight);
     startTimerHz (30);
+    // A reopened editor shows a detection that is still running.
+    setDetecting (processor.liveDetection.isEnabled());
 }
 
 TuneEditor::~TuneEditor()
 {
+    auto& tree = processor.apvts;
+    for (int k = 0; k < kNumSteps; ++k)
+    {
+        tree.removeParameterListener (TuneParameters::degreeId (k), this);
+        tree.removeParameterListener (TuneParameters::bypassId (k), this);
+    }
+    tree.removeParameterListener (TuneParameters::root, this);
+    tree.removeParameterListener (TuneParameters::maqam, this);
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
+}
+
+void TuneEditor::parameterChanged (const juce::String&, float)
+{
+    stepsChanged.store (true); // any thread: the timer repaints and refreshes the maqam box
+}
+
+bool TuneEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!UndoSupport::handleKey (key, processor.apvts))
+        return false;
+    stepsChanged.store (true);
+    return true;
 }
 
 void TuneEditor::fillMaqamBox()
@@ -176,39 +259,109 @@ void TuneEditor::fillMaqamBox()
     flush();
 }
 
-int TuneEditor::currentMaqamIndex() const
+bool TuneEditor::stepsMatch (int index) const
 {
-    StepPattern on{};
+    if (index < 0 || index >= (int) kMaqamat.size())
+        return false;
+    const auto pattern = stepPattern (kMaqamat[(size_t) index]);
     for (int i = 0; i < kNumSteps; ++i)
     {
         const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (i));
-        on[(size_t) i] = raw != nullptr && raw->load() > 0.5f;
+        if ((raw != nullptr && raw->load() > 0.5f) != pattern[(size_t) i])
+            return false;
     }
+    return true;
+}
 
+int TuneEditor::currentMaqamIndex() const
+{
     const int count = (int) kMaqamat.size();
     const auto* storedRaw = processor.apvts.getRawParameterValue (TuneParameters::maqam);
     const int stored = storedRaw != nullptr ? (int) storedRaw->load() : 0;
     const int index = stored < 0 ? 0 : juce::jmin (stored, count - 1);
 
-    if (stepPattern (kMaqamat[(size_t) index]) == on)
+    if (stepsMatch (index))
         return index;
     for (int i = 0; i < count; ++i)
-        if (stepPattern (kMaqamat[(size_t) i]) == on)
+        if (stepsMatch (i))
             return i;
     return index;
 }
 
+void TuneEditor::refreshMaqamBox()
+{
+    const int index = currentMaqamIndex();
+    if (stepsMatch (index))
+    {
+        maqamBox.setSelectedId (index + 1, juce::dontSendNotification);
+        maqamBox.setTooltip (UiText::shownWrapped ("tip.maqam"));
+        return;
+    }
+    const auto& entry = kMaqamat[(size_t) index];
+    const auto name = juce::String::fromUTF8 (UiText::arabic() ? entry.nameAr : entry.nameEn);
+    maqamBox.setSelectedId (0, juce::dontSendNotification);
+    maqamBox.setText (ArabicText::forDisplay (name + UiText::get ("maqam.modifiedMark")),
+                      juce::dontSendNotification);
+    maqamBox.setTooltip (UiText::shownWrapped ("maqam.modified"));
+}
+
 void TuneEditor::applyLanguage()
 {
-    // The button names the language it switches to.
-    languageButton.setButtonText (UiLang::english() ? ArabicText::forDisplay (juce::String::fromUTF8 ("عربي"))
-                                                    : juce::String ("English"));
+    const std::pair<juce::Label*, const char*> captions[] = {{&correctionLabel, "caption.correction"},
+                                                             {&vibratoLabel, "caption.vibrato"},
+                                                             {&speedLabel, "caption.speed"},
+                                                             {&rootLabel, "caption.root"},
+                                                             {&scaleLabel, "caption.scale"}};
+    for (auto& [label, key] : captions)
+        label->setText (UiText::shown (key), juce::dontSendNotification);
+    noDeviceLabel.setText (UiText::shownWrapped ("message.noDevice", 70), juce::dontSendNotification);
+    noDeviceLabel.setJustificationType (UiText::arabic() ? juce::Justification::centredRight
+                                                         : juce::Justification::centredLeft);
+    graphButton.setButtonText (UiText::shown ("button.graph"));
+    detectButton.setButtonText (ArabicText::forDisplay (DetectTexts::detectButton()));
+    if (detectPanel != nullptr)
+        detectPanel->applyLanguage();
+    if (pitchGraph != nullptr)
+        pitchGraph->setLanguage (UiLang::english());
 
-    int previous = maqamBox.getSelectedId();
+    // The language button names the language it switches to.
+    languageButton.setButtonText (UiText::shown ("button.language"));
+    lowLatencyButton.setButtonText (UiText::shown ("button.lowLatency"));
+
+    // Root names: C, C#, ... or the traditional degree names. The box shows the new text of its
+    // selected item only when the selection changes.
+    const int rootId = rootBox.getSelectedId();
+    for (int i = 0; i < 12; ++i)
+        rootBox.changeItemText (i + 1, UiText::arabic()
+                                           ? ArabicText::forDisplay (PitchNames::arabic (2 * i, false))
+                                           : juce::String (kRootNames[i]));
+    rootBox.setSelectedId (0, juce::dontSendNotification);
+    rootBox.setSelectedId (rootId, juce::dontSendNotification);
+
+    EditorTooltips::apply (*this);
     fillMaqamBox();
-    if (previous <= 0)
-        previous = currentMaqamIndex() + 1;
-    maqamBox.setSelectedId (previous, juce::dontSendNotification);
+    refreshMaqamBox();
+
+    if (tuningButton != nullptr)
+        tuningButton->applyLanguage();
+
+    WrapperTexts::install();
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        WrapperTexts::relabelWindows();
+    if (scaleBar != nullptr)
+        scaleBar->repaint();
+    repaint();
+}
+
+void TuneEditor::setDetecting (bool on)
+{
+    processor.liveDetection.setEnabled (on);
+    detectButton.setToggleState (on, juce::dontSendNotification);
+    detectPanel->show ({}); // on again starts empty
+    detectPanel->setPolling (on);
+    detectPanel->setVisible (on);
+    if (on)
+        detectPanel->toFront (false); // over the meter and the pitch graph alike
 }
 
 void TuneEditor::loadPreset (int index)
@@ -228,11 +381,78 @@ void TuneEditor::loadPreset (int index)
 
 void TuneEditor::timerCallback()
 {
-    const float target = processor.readoutVoiced.load() ? processor.readoutCents.load() : 0.0f;
+    const bool voiced = processor.readoutVoiced.load();
+    const float target = voiced ? processor.readoutCents.load() : 0.0f;
     smoothedCents += (target - smoothedCents) * 0.25f;
-    repaint();
-    if (scaleBar != nullptr)
-        scaleBar->repaint();
+
+    followGraphSwitch();
+    if (pitchGraph != nullptr && pitchGraph->isVisible())
+        tickGraph(); // the meter is hidden: only the graph needs drawing
+    else
+    {
+        // The meter only when what it shows has moved (by less than a hundredth of a pixel, it has not).
+        const int pitch = processor.readoutPitch.load();
+        if (std::abs (smoothedCents - paintedCents) > 0.002f || voiced != paintedVoiced ||
+            pitch != paintedPitch)
+        {
+            paintedCents = smoothedCents;
+            paintedVoiced = voiced;
+            paintedPitch = pitch;
+            repaint (meterArea());
+        }
+    }
+
+    if (stepsChanged.exchange (false))
+    {
+        refreshMaqamBox();
+        repaint (keyboardArea());
+        if (scaleBar != nullptr)
+            scaleBar->repaint();
+    }
+    tickStandalone();
+    followAudio();
+}
+
+void TuneEditor::tickStandalone()
+{
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        return;
+
+    // The app's window has no other use for the keys: take them the first time it is shown, so that
+    // Ctrl+Z works before the first click. Only once: later, focus belongs to whatever the user chose.
+    // (A plug-in leaves the keys to its host.)
+    if (!tookKeys && isShowing())
+    {
+        tookKeys = true;
+        if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            grabKeyboardFocus();
+    }
+    const int ticksPerSecond = 1000 / juce::jmax (1, getTimerInterval());
+
+    // The app's windows and dialogs: relabel the framework's texts that never pass through TRANS.
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    if (windows != desktopWindowsSeen)
+    {
+        desktopWindowsSeen = windows;
+        WrapperTexts::relabelWindows();
+    }
+
+    // Give the app two seconds to open its device before saying that it could not.
+    ticksWithoutAudio = processor.audioRunning.load() ? 0 : ticksWithoutAudio + 1;
+    const bool show = ticksWithoutAudio > 2 * ticksPerSecond;
+    if (show != noDeviceLabel.isVisible())
+        noDeviceLabel.setVisible (show);
+}
+
+void TuneEditor::followAudio()
+{
+    // Without audio the meter cannot move: a few ticks a second still see steps, loaded states and
+    // devices change, at a fraction of the wake-ups. The graph keeps its own pace.
+    const bool busy = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ||
+                      (pitchGraph != nullptr && pitchGraph->isVisible());
+    const int wantedHz = busy ? 30 : 5;
+    if (getTimerInterval() != 1000 / wantedHz)
+        startTimerHz (wantedHz);
 }
 
 void TuneEditor::resized()
@@ -243,10 +463,18 @@ void TuneEditor::resized()
     titleLabel.setBounds (header.removeFromLeft (190));
     lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
     languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
+    graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
     versionLabel.setBounds (header.reduced (10, 0));
+    detectButton.setBounds (header.getX() + 10, header.getY() + 3, 72,
+                            24); // the left end of the version text
+    if (detectPanel != nullptr)
+        detectPanel->setBounds (meterArea());
 
     area.removeFromTop (6);
-    area.removeFromTop (176); // meter, drawn by paint
+    const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it
+    if (pitchGraph != nullptr)
+        pitchGraph->setBounds (meter);
+    noDeviceLabel.setBounds (meter.reduced (60, 50)); // over either
     area.removeFromTop (10);
     auto row = area.removeFromTop (150);
 
@@ -280,6 +508,8 @@ void TuneEditor::resized()
     area.removeFromTop (8);
     if (scaleBar != nullptr)
         scaleBar->setBounds (area);
+    if (tuningButton != nullptr)
+        tuningButton->setBounds (TuningButton::boundsFor (area));
 }
 
 juce::Rectangle<int> TuneEditor::meterArea() const
@@ -311,7 +541,8 @@ juce::Rectangle<int> TuneEditor::keyboardArea() const
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
-    drawArc (g, meterArea().toFloat());
+    if (pitchGraph == nullptr || !pitchGraph->isVisible())
+        drawArc (g, meterArea().toFloat());
 
     const auto area = getLocalBounds().reduced (12);
     const auto panel = panelArea();
@@ -346,9 +577,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     auto X = [&] (float u) { return r.getX() + u * sx; };
     auto Y = [&] (float v) { return r.getY() + v * sy; };
 
-    g.setColour (juce::Colour (0xff080a0e));
+    g.setColour (kMeterFace);
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (0xff11151b));
+    g.setColour (kMeterEdge);
     g.drawRoundedRectangle (r, 8.0f, 1.0f);
 
     juce::Path curve;
@@ -379,7 +610,7 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
                     juce::Justification::centred, true);
 
     const bool voiced = processor.readoutVoiced.load();
-    const int note = processor.readoutNote.load();
+    const int pitch = processor.readoutPitch.load();
 
     const auto noteBox =
         juce::Rectangle<float> (66.0f * sx, 30.0f * sy).withCentre ({X (368.0f), Y (111.0f)});
@@ -391,8 +622,11 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     g.setColour (voiced ? kText : kTextDim);
     g.setFont (editorFont (15.0f, true));
     const juce::String noteText =
-        voiced && note >= 0 && note < 12 ? juce::String (kRootNames[note]) : juce::String();
-    g.drawText (noteText, noteBox, juce::Justification::centred);
+        !voiced || pitch == PitchNames::none
+            ? juce::String()
+            : (UiLang::english() ? PitchNames::english (pitch, false, true)
+                                 : ArabicText::forDisplay (PitchNames::arabic (pitch, true)));
+    g.drawFittedText (noteText, noteBox.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 
     // A vertical bar that slides sideways: -100 cents at the left end tick, +100 at the right.
     const float n = juce::jlimit (-1.0f, 1.0f, smoothedCents / 100.0f);
@@ -440,5 +674,29 @@ void TuneEditor::drawKeyboard (juce::Graphics& g, juce::Rectangle<float> r)
         g.fillRoundedRectangle (left - 2.0f, y, bw + 4.0f, bh + 2.0f, 2.5f);
         g.setColour (lit[semitone] ? litColour : blackOff);
         g.fillRoundedRectangle (left, y + 1.0f, bw, bh, 1.5f);
+    }
+
+    drawQuarterToneMarks (g, r, root - 1);
+}
+
+void TuneEditor::drawQuarterToneMarks (juce::Graphics& g, juce::Rectangle<float> r, int root)
+{
+    // Each key's centre, in key widths from the left: white keys in the middle of their key, black
+    // keys on the boundary they straddle.
+    const float centreOf[12] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.5f};
+    const float kw = r.getWidth() / 7.0f, markW = 0.3f * kw, markH = 0.22f * r.getHeight();
+    g.setColour (juce::Colour (0xff8bd0e0));
+    for (int k = 1; k < kNumSteps; k += 2)
+    {
+        const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k));
+        if (raw == nullptr || raw->load() <= 0.5f)
+            continue;
+        // Halfway between the semitones below and above; B to the next C ends at the right edge.
+        const int below = (root + (k - 1) / 2) % 12;
+        const float upper = below == 11 ? 7.0f : centreOf[below + 1];
+        const float centre =
+            juce::jlimit (markW / 2.0f, 7.0f * kw - markW / 2.0f, 0.5f * (centreOf[below] + upper) * kw);
+        g.fillRoundedRectangle (r.getX() + centre - markW / 2.0f, r.getBottom() - markH - 4.0f, markW, markH,
+                                1.5f);
     }
 }

@@ -2,9 +2,14 @@
 
 #include "CentsScaleBar.h"
 #include "TuneLNF.h"
+#include "UndoSupport.h"
+#include "detect/DetectPanel.h"
+#include "graph/PitchGraph.h"
+#include "tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 class TuneProcessor;
@@ -12,7 +17,9 @@ class TuneProcessor;
 /** The window content: every control bound to its parameter, the cents meter, the keyboard of enabled
     semitones and the step strip. Fixed at 760 x 506. Message thread only; the processor's readouts are
     atomics, read without locks. The controls are public so that tests can drive them like a user. */
-class TuneEditor : public juce::AudioProcessorEditor, private juce::Timer
+class TuneEditor : public juce::AudioProcessorEditor,
+                   private juce::Timer,
+                   private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit TuneEditor (TuneProcessor&);
@@ -29,14 +36,26 @@ public:
         match it, else the first entry that matches them, else the stored entry. */
     int currentMaqamIndex() const;
 
-    /** Puts the language button's text and the maqam menu into the interface language, keeping the
-        selected entry. */
+    /** Puts every text (captions, buttons, tooltips, the maqam menu, the standalone window's texts)
+        into the interface language. */
     void applyLanguage();
+
+    /** Shows the catalogue entry the steps match (currentMaqamIndex), or, when they match none, the
+        stored entry's name with a mark and the tooltip "steps changed by hand". */
+    void refreshMaqamBox();
+
+    /** True when the enabled steps are exactly those of catalogue entry index. */
+    bool stepsMatch (int index) const;
+
+    /** Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: undo and redo (UndoSupport). */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Writes the step pattern of catalogue entry `index` into "s0".."s23"; bypasses and root untouched. */
     void loadPreset (int index);
 
-    /** One 30 Hz tick: moves the needle a quarter of the way toward the current readout. */
+    /** One tick (30 Hz while audio runs, 5 Hz otherwise): moves the needle a quarter of the way toward
+        the current readout, and repaints only what changed (the meter, the keyboard and the strip, the
+        maqam box); while the pitch graph is shown, feeds it and repaints only it. */
     void timerCallback() override;
 
     /** Where paint draws the meter, the control panel and the keyboard. */
@@ -48,19 +67,30 @@ public:
     void drawArc (juce::Graphics&, juce::Rectangle<float> r);
     /** One octave from C; keys lit for the even steps that are on, counted from the root. */
     void drawKeyboard (juce::Graphics&, juce::Rectangle<float> r);
+    /** A half-width mark between two keys for every quarter-tone step that is on; root 0 = C. */
+    void drawQuarterToneMarks (juce::Graphics&, juce::Rectangle<float> r, int root);
 
     TuneProcessor& processor;
     TuneLNF lookAndFeel;
 
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
     juce::ComboBox rootBox, maqamBox;
-    juce::TextButton lowLatencyButton, languageButton;
+    juce::TextButton lowLatencyButton, languageButton, graphButton;
+    juce::TextButton detectButton; ///< live maqam detection on/off; its panel covers the meter
+    std::unique_ptr<DetectPanel> detectPanel;
+    /** Switches live detection on (starting from nothing) or off, with its panel. */
+    void setDetecting (bool on);
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lowLatencyAttachment;
 
     juce::Label titleLabel, versionLabel;
     juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
+    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
+
+    /** Over the meter, in the standalone app only: no audio device could be opened. */
+    juce::Label noDeviceLabel;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
         speedAttachment, tuningAttachment;
@@ -70,5 +100,33 @@ public:
     float smoothedCents = 0.0f;
 
 private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** In the standalone app only: the no-device message, the window's translated texts, key focus. */
+    void tickStandalone();
+    void followAudio();
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    UndoSupport::SliderSteps sliderSteps;
+    /** Set by any thread when a step, a bypass, the root or the maqam changed; the timer acts on it. */
+    std::atomic<bool> stepsChanged{false};
+    // What the meter showed when last painted, so that an idle editor repaints nothing.
+    float paintedCents = 0.0f;
+    bool paintedVoiced = false;
+    int paintedPitch = INT32_MIN;
+    int ticksWithoutAudio = 0;
+    int desktopWindowsSeen = -1;
+    bool tookKeys = false;
+
+    /** Creates the graph and its header button (TuneEditorGraph.cpp). */
+    void setUpGraph();
+    /** One tick of the graph while it is shown. */
+    void tickGraph();
+    /** Shows the graph or the meter as the processor's graphShown says, and the button with it. */
+    void followGraphSwitch();
+    /** The grid's scale as the parameters hold it now. */
+    GridScale graphScale() const;
+
+    double lastTickMs = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

@@ -95,11 +95,14 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
     refValid = false;
     refPeriod = 0.0;
     refAge = 0;
+    lastNoiseRule = NoiseRule::none;
+    noiseRuleChanges = 0;
 }
 
 void PeriodTracker::analyse (const float* buffer, long long mask, long long writePos)
 {
     const PeriodTrackerSums::ScopedFlushDenormals flushDenormals;
+    lastNoiseRule = NoiseRule::none;
 
     if (refValid)
     {
@@ -162,12 +165,16 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     {
         if (minima[(size_t) i].depth <= depthLimit)
         {
+            candidates[numCandidates].depth = minima[(size_t) i].depth;
             candidates[numCandidates++].period = interpolatedPeriod (minima[(size_t) i].lag);
             dipListed = dipListed || i == dip;
         }
     }
     if (!dipListed)
+    {
+        candidates[numCandidates].depth = dipDepth;
         candidates[numCandidates++].period = interpolatedPeriod (minima[(size_t) dip].lag);
+    }
 
     // Full-rate window X: the last fullWindow samples of inputCopy, with history before it.
     copyNewestInput (buffer, mask, writePos);
@@ -228,6 +235,12 @@ int PeriodTracker::chooseCandidate (const Candidate* candidates, int numCandidat
         }
     }
 
+    // In noise, a dip at a whole fraction of the period can score nearly as well as the period itself:
+    // then the fraction is the voice's period and the longer one a sub-harmonic.
+    const int guarded = chosen;
+    if (noiseRules)
+        chosen = shortestWholeFraction (candidates, chosen);
+
     // Continuity: stay with an acceptable candidate near the accepted period, for at most seven analyses.
     int nearest = -1;
     if (acceptedPeriod > 0.0)
@@ -244,13 +257,25 @@ int PeriodTracker::chooseCandidate (const Candidate* candidates, int numCandidat
             }
         }
     }
+    const bool holdsNearest = nearest >= 0 && nearest != guarded && jumpHoldCount < maxHeldJumps;
+    const int withoutNoiseRules = holdsNearest ? nearest : guarded;
+    // Nor does continuity hold on to a sub-harmonic of a candidate that scores nearly as well.
+    if (noiseRules && nearest >= 0 && shortestWholeFraction (candidates, nearest, true) != nearest)
+        nearest = -1;
+
+    int result = chosen;
     if (nearest >= 0 && nearest != chosen && jumpHoldCount < maxHeldJumps)
     {
         ++jumpHoldCount;
-        return nearest;
+        result = nearest;
     }
-    jumpHoldCount = 0;
-    return chosen;
+    else
+    {
+        jumpHoldCount = 0;
+    }
+    if (result != withoutNoiseRules)
+        noteNoiseRule (NoiseRule::shorterPeriod);
+    return result;
 }
 
 void PeriodTracker::copyNewestInput (const float* buffer, long long mask, long long writePos)

@@ -9,7 +9,9 @@
     The owner pushes every input sample through pushSample() and calls analyse() every hop.
     A coarse difference-function search runs on a DC-blocked copy decimated to about 11 kHz;
     up to six candidates are then refined on the full-rate input. Voicing has hysteresis,
-    octave errors and sudden jumps are guarded against, and the output is smoothed.
+    octave errors and sudden jumps are guarded against, and the output is smoothed. In noise and
+    breath, a whole fraction of the chosen period that scores nearly as well wins over it (the noise
+    rules, PeriodTrackerNoiseRules.cpp; noiseRules = false leaves them out).
 
     All periods are in full-rate samples unless marked as decimated. prepare() allocates;
     pushSample() and analyse() never do. Members are public: the owner writes lowLatency and
@@ -45,6 +47,19 @@ struct PeriodTracker
     double hpCoeff = 0.0;
     bool lowLatency = false; ///< written by the owner
     int refHoldLimit = 1;    ///< analyses in two seconds; written by the owner
+    /// written by the owner: false leaves out the rules against sub-harmonic and octave errors in noise
+    /// and breath (for comparisons; the tracker is then exactly as it was before them)
+    bool noiseRules = true;
+
+    /** Which noise rule changed an analysis. */
+    enum class NoiseRule
+    {
+        none,
+        shorterPeriod ///< a whole fraction of the period scored nearly as well, so it won (or ended a hold)
+    };
+    // Diagnostics for tests and reports; never saved, never shown to hosts.
+    NoiseRule lastNoiseRule = NoiseRule::none; ///< the rule that changed the last analysis
+    unsigned int noiseRuleChanges = 0;         ///< analyses the rules changed since prepare()
 
     // Buffers, sized by prepare() and never reallocated afterwards.
     /// 2 x ringSize; every sample stored twice so the newest ringSize are contiguous
@@ -79,6 +94,7 @@ private:
     {
         double period = 0.0;
         double score = 1.0;
+        float depth = 1.0f; ///< of its coarse minimum
     };
     static constexpr int maxCandidates = 6;
 
@@ -110,6 +126,14 @@ private:
     /** Picks among refined candidates (in lag order): the best score, an acceptable shorter period
         before it, or for up to seven analyses an acceptable one near acceptedPeriod (jumpHoldCount). */
     int chooseCandidate (const Candidate* candidates, int numCandidates);
+
+    /** Noise rule: the shortest candidate before `chosen` at a whole fraction (1/2 .. 1/5) of its period
+        whose dip and score are nearly as good as its own; else `chosen`. With held (the candidate continuity
+        would hold), "nearly as good" is stricter. (PeriodTrackerNoiseRules.cpp) */
+    int shortestWholeFraction (const Candidate* candidates, int chosen, bool held = false) const;
+
+    /** Counts an analysis the noise rules changed. */
+    void noteNoiseRule (NoiseRule rule);
 
     /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */
     void copyNewestInput (const float* buffer, long long mask, long long writePos);

@@ -57,9 +57,14 @@ struct PsolaShifter
     /** The history at an absolute position, clamped to [8, written - 9]: all 16 taps read written samples. */
     float readInterp (double position) const;
 
-    /** Hands over the 24 allowed and bypassed degrees and the tonic. A change of the allowed set or
-        the tonic forgets the held degree; bypass flags alone do not. */
+    /** Hands over the 24 allowed and bypassed degrees and the tonic, with every degree at its grid pitch
+        (all offsets 0). A change of the allowed set or the tonic forgets the held degree; bypass flags
+        alone do not. */
     void setScale (const bool* degrees, const bool* bypass, double tonic);
+
+    /** As above, with degree k at 50 k + offsetCents[k] cents above the tonic (offsets clamped to
+        -50..+50; NaN counts as 0; nullptr means all 0). A change of any offset forgets the held degree. */
+    void setScale (const bool* degrees, const bool* bypass, double tonic, const float* offsetCents);
 
     /** The nearest allowed degree's frequency, or hz itself (bypassed, nothing allowed, hz or tonic <= 0). */
     double snapTarget (double hz) const;
@@ -135,6 +140,10 @@ struct PsolaShifter
     bool degreeOn[24] = {};
     bool degreeBypass[24] = {};
     std::uint32_t scaleKey = 0xFFFFFFFFu; ///< bit i = degreeOn[i]; all ones matches no 24-bit set
+    double degreeCents[24] = {0,   50,  100, 150, 200, 250, 300, 350, 400,  450,  500,  550,
+                              600, 650, 700, 750, 800, 850, 900, 950, 1000, 1050, 1100, 1150};
+    ///< pitch of degree i in cents above the tonic: 50 i plus its offset
+    float givenOffsetCents[24] = {};      ///< the offsets last handed to setScale, as given
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
     AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };

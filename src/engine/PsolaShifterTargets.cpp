@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -14,7 +15,7 @@ struct Nearest
     double cents = 0.0; ///< the pitch in cents above the tonic, any sign
 };
 
-Nearest nearestDegree (const bool* degreeOn, double tonicHz, double hz)
+Nearest nearestDegree (const bool* degreeOn, const double* degreeCents, double tonicHz, double hz)
 {
     Nearest result;
     if (hz <= 0.0 || tonicHz <= 0.0)
@@ -28,7 +29,9 @@ Nearest nearestDegree (const bool* degreeOn, double tonicHz, double hz)
     {
         if (!degreeOn[i])
             continue;
-        double dist = std::abs (withinOctave - 50.0 * i);
+        double dist = std::abs (withinOctave - degreeCents[i]);
+        if (dist > 1200.0)
+            dist -= 1200.0; // only with offsets: a degree below the tonic or at the octave
         if (dist > 600.0)
             dist = 1200.0 - dist; // around the octave circle
         if (result.degree < 0 || dist < bestDist)
@@ -40,15 +43,41 @@ Nearest nearestDegree (const bool* degreeOn, double tonicHz, double hz)
     return result;
 }
 
-// The instance of degree e nearest to a pitch of c cents above the tonic, in cents.
-double degreeInstance (int e, double c)
+// The instance of a degree at degreeCents cents nearest to a pitch of c cents above the tonic, in cents.
+double degreeInstance (double degreeCents, double c)
 {
-    return 1200.0 * std::round ((c - 50.0 * e) / 1200.0) + 50.0 * e;
+    return 1200.0 * std::round ((c - degreeCents) / 1200.0) + degreeCents;
 }
 } // namespace
 
 void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double tonic)
 {
+    setScale (degrees, bypass, tonic, nullptr);
+}
+
+void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double tonic, const float* offsetCents)
+{
+    static const float allZero[kNumDegrees] = {};
+    const float* given = offsetCents != nullptr ? offsetCents : allZero;
+
+    // Called every block: the pitches are worked out again only when the offsets' bits changed.
+    bool pitchesMoved = false;
+    if (std::memcmp (given, givenOffsetCents, sizeof givenOffsetCents) != 0)
+    {
+        for (int i = 0; i < kNumDegrees; ++i)
+        {
+            // 50 i + 0.0 is exactly 50 i: with all offsets 0 the pitches are the grid's, bit for bit.
+            double offset = (double) given[i];
+            offset = offset > 50.0 ? 50.0 : (offset < -50.0 ? -50.0 : offset);
+            if (offset != offset)
+                offset = 0.0;
+            const double cents = 50.0 * i + offset;
+            pitchesMoved = pitchesMoved || cents != degreeCents[i];
+            degreeCents[i] = cents;
+        }
+        std::memcpy (givenOffsetCents, given, sizeof givenOffsetCents);
+    }
+
     std::uint32_t key = 0;
     for (int i = 0; i < kNumDegrees; ++i)
     {
@@ -58,7 +87,7 @@ void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double ton
             key |= 1u << i;
     }
 
-    if (key != scaleKey || std::abs (tonic - tonicHz) > 1e-9 * tonic)
+    if (pitchesMoved || key != scaleKey || std::abs (tonic - tonicHz) > 1e-9 * tonic)
         lastDegree = -1;
 
     scaleKey = key;
@@ -68,15 +97,15 @@ void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double ton
 
 double PsolaShifter::snapTarget (double hz) const
 {
-    const auto nearest = nearestDegree (degreeOn, tonicHz, hz);
+    const auto nearest = nearestDegree (degreeOn, degreeCents, tonicHz, hz);
     if (nearest.degree < 0 || degreeBypass[nearest.degree])
         return hz;
-    return tonicHz * std::exp2 (degreeInstance (nearest.degree, nearest.cents) / 1200.0);
+    return tonicHz * std::exp2 (degreeInstance (degreeCents[nearest.degree], nearest.cents) / 1200.0);
 }
 
 double PsolaShifter::heldTarget (double hz)
 {
-    const auto nearest = nearestDegree (degreeOn, tonicHz, hz);
+    const auto nearest = nearestDegree (degreeOn, degreeCents, tonicHz, hz);
     if (nearest.degree < 0)
         return hz;
 
@@ -84,8 +113,8 @@ double PsolaShifter::heldTarget (double hz)
     int e = nearest.degree;
     if (lastDegree >= 0 && lastDegree != e && degreeOn[lastDegree])
     {
-        const double held = std::abs (c - degreeInstance (lastDegree, c));
-        const double fresh = std::abs (c - degreeInstance (e, c));
+        const double held = std::abs (c - degreeInstance (degreeCents[lastDegree], c));
+        const double fresh = std::abs (c - degreeInstance (degreeCents[e], c));
         if (held <= fresh + 10.0)
             e = lastDegree;
     }
@@ -93,7 +122,7 @@ double PsolaShifter::heldTarget (double hz)
     lastDegree = e;
     if (degreeBypass[e])
         return hz;
-    return tonicHz * std::exp2 (degreeInstance (e, c) / 1200.0);
+    return tonicHz * std::exp2 (degreeInstance (degreeCents[e], c) / 1200.0);
 }
 
 void PsolaShifter::updateTarget()

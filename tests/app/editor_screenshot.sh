@@ -2,7 +2,7 @@
 # Starts the standalone app under a virtual display with a throw-away home folder, takes a screenshot
 # of the screen once the window is up, and checks that the editor is there: its background and panel
 # colours at their places, and the whole window content close to the headless golden render of the
-# editor at its defaults (which also shows the maqam box's Arabic name joined and in reading order).
+# Arabic editor at its defaults (which also shows its texts joined and in reading order).
 # Quits the app with Ctrl-C (an orderly quit) and keeps the screenshot.
 #
 #   editor_screenshot.sh <app> <artefact folder> <golden png>
@@ -81,15 +81,20 @@ near 133 240 "$(golden_pixel 133 240)" "panel gradient, top"
 near 133 375 "$(golden_pixel 133 375)" "panel gradient, bottom"
 
 convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.png"
-# Mean absolute error over the whole editor, 0..1.
-mae=$(compare -metric MAE "$artefacts/app_editor.png" "$golden" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+# Mean absolute error over the whole editor, 0..1. The middle of the meter is left out: with no audio
+# device on this machine the app says so there after two seconds.
+mask='rectangle 72,98 687,173'
+convert "$artefacts/app_editor.png" -fill black -draw "$mask" "$work/app_masked.png"
+convert "$golden" -fill black -draw "$mask" "$work/golden_masked.png"
+# compare exits 1 whenever the images differ at all; the threshold below is what decides.
+mae=$( (compare -metric MAE "$work/app_masked.png" "$work/golden_masked.png" null: 2>&1 || true) | sed -E 's/.*\((.*)\).*/\1/')
 echo "mean difference from the golden render: $mae"
 awk -v m="$mae" 'BEGIN { exit !(m < 0.01) }' || { echo "the app's editor differs from the golden render"; exit 1; }
 
 # The maqam box alone: the Arabic name, shaped as in the headless render.
 convert "$artefacts/app_editor.png" -crop 240x24+494+355 +repage "$work/box_app.png"
 convert "$golden" -crop 240x24+494+355 +repage "$work/box_golden.png"
-box=$(compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+box=$( (compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 || true) | sed -E 's/.*\((.*)\).*/\1/')
 echo "maqam box difference: $box"
 awk -v m="$box" 'BEGIN { exit !(m < 0.01) }' || { echo "the maqam box text differs from the golden render"; exit 1; }
 echo "editor shown by the app; screenshot kept at $shot"

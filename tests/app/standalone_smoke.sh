@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Starts the standalone app under a virtual display with a throw-away home folder, checks that it
-# stays up for a few seconds without any audio device, asks it to quit (Ctrl-C, which the app turns
+# stays up for a few seconds without any audio device (and, unless another test started one, no JACK
+# server), asks it to quit (Ctrl-C, which the app turns
 # into an orderly quit) and checks the exit status and the settings file it leaves behind.
 set -euo pipefail
 
 app="$1"
+# Built with JACK support (JUCE_JACK=1): the app opens libjack at run time and names its functions.
+# Whether a JACK server runs or not, it must start and quit the same.
+grep -q jack_client_open "$app" || { echo "the app was built without JACK support"; exit 1; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 

@@ -257,13 +257,18 @@ TEST (ProcessingChain, ReadoutsDescribeTheInputAgainstItsTarget)
         std::vector<int> steps;
         double centsAboveRoot; // where the sung tone lies
         float expectedCents;
-        int expectedNote; // root is E (4): step 0 is E
+        int expectedNote;  // root is E (4): step 0 is E
+        int expectedPitch; // quarter tones above C4
     };
     const Case cases[] = {
-        {"30 cents above a step", {0}, 30.0, 30.0f, 4},
-        {"250 cents above the only step", {0}, 250.0, 100.0f, 4},
-        {"40 cents below step 4", {4}, 160.0, -40.0f, 6},
-        {"every step off: target is the sung pitch", {}, 330.0, 0.0f, 7}, // 330 cents above E is nearest G
+        {"30 cents above a step", {0}, 30.0, 30.0f, 4, 8},
+        {"250 cents above the only step", {0}, 250.0, 100.0f, 4, 8},
+        {"40 cents below step 4", {4}, 160.0, -40.0f, 6, 12},
+        // 330 cents above E is nearest G half-sharp, which is named after G.
+        {"every step off: target is the sung pitch", {}, 330.0, 0.0f, 7, 15},
+        // A half-flat keeps its name an octave down (it used to read G# there and A above).
+        {"A half-flat an octave below", {9}, 450.0 - 1200.0, 0.0f, 9, 17 - 24},
+        {"A half-flat", {9}, 450.0, 0.0f, 9, 17},
     };
 
     for (const auto& c : cases)
@@ -279,6 +284,7 @@ TEST (ProcessingChain, ReadoutsDescribeTheInputAgainstItsTarget)
         EXPECT_TRUE (p->readoutVoiced.load());
         EXPECT_NEAR (p->readoutCents.load(), c.expectedCents, 1.0f);
         EXPECT_EQ (p->readoutNote.load(), c.expectedNote);
+        EXPECT_EQ (p->readoutPitch.load(), c.expectedPitch);
     }
 }
 

@@ -201,9 +201,9 @@ TEST (State, HostileValuesNeverLeaveTheRange)
     EXPECT_FLOAT_EQ (plainValue (p, "mix"), 100.0f);
 }
 
-TEST (State, OtherRootTagsAreReadToo)
+TEST (State, OtherRootTagsChangeNothing)
 {
     TuneProcessor p;
     restore (p, blobOf (R"(<SOMETHING><PARAM id="vibrato" value="55"/></SOMETHING>)"));
-    EXPECT_FLOAT_EQ (plainValue (p, "vibrato"), 55.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, "vibrato"), 0.0f);
 }

@@ -117,17 +117,20 @@ TEST_F (CentsScaleBarTest, CellsShowTheToggles)
 
 TEST (CentsScaleBarNames, NotesAreCountedFromTheRoot)
 {
-    const std::pair<int, const char*> atRootA[] = {{0, "A"}, {2, "A#"}, {4, "B"},
-                                                   {6, "C"}, {20, "G"}, {22, "G#"}};
+    const std::pair<int, const char*> atRootA[] = {{0, "A"},    {1, "A½♯"}, {2, "A#"},  {3, "B½♭"},
+                                                   {4, "B"},    {5, "B½♯"}, {6, "C"},   {20, "G"},
+                                                   {21, "G½♯"}, {22, "G#"}, {23, "A½♭"}};
     for (auto& [column, name] : atRootA)
-        EXPECT_EQ (CentsScaleBar::columnName (column, 9), name) << "column " << column;
-    for (int column = 1; column < 24; column += 2)
-        EXPECT_TRUE (CentsScaleBar::columnName (column, 9).isEmpty()) << "column " << column;
+        EXPECT_EQ (CentsScaleBar::columnName (column, 9), juce::String::fromUTF8 (name))
+            << "column " << column;
     EXPECT_EQ (CentsScaleBar::columnName (0, 0), "C");
     EXPECT_EQ (CentsScaleBar::columnName (22, 11), "A#");
+    // In Arabic, the traditional names: Sikah's steps on root E.
+    EXPECT_EQ (CentsScaleBar::columnName (23, 4, true), juce::String::fromUTF8 ("سيكاه"));
+    EXPECT_EQ (CentsScaleBar::columnName (2, 4, true), juce::String::fromUTF8 ("جهاركاه"));
 }
 
-TEST_F (CentsScaleBarTest, NamesAreDrawnOnWholeToneColumnsOnly)
+TEST_F (CentsScaleBarTest, NamesAreDrawnOnEveryColumn)
 {
     root = 9;
     const auto image = render();
@@ -142,10 +145,5 @@ TEST_F (CentsScaleBarTest, NamesAreDrawnOnWholeToneColumnsOnly)
     };
     for (int column = 0; column < 24; ++column)
         for (int top : {13, 60})
-        {
-            if (column % 2 == 0)
-                EXPECT_GT (inkIn (column, top), 4) << "column " << column;
-            else
-                EXPECT_EQ (inkIn (column, top), 0) << "column " << column;
-        }
+            EXPECT_GT (inkIn (column, top), 4) << "column " << column;
 }

@@ -23,20 +23,6 @@ struct EditorDrawing : editortest::EditorFixture
                 xs.push_back (x);
         return xs;
     }
-
-    /** Mean absolute difference per channel, 0..255. */
-    static double meanDifference (const juce::Image& a, const juce::Image& b)
-    {
-        double sum = 0.0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
-                       std::abs (p.getBlue() - q.getBlue());
-            }
-        return sum / (3.0 * a.getWidth() * a.getHeight());
-    }
 };
 
 const juce::Colour kNeedleGreen{0xff45d29a};
@@ -94,14 +80,15 @@ TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
     struct Case
     {
         bool voiced;
-        int note;
+        int pitch;
         bool text;
     };
-    for (auto& c : {Case{true, 9, true}, Case{true, -1, false}, Case{false, 9, false}, Case{true, 1, true}})
+    for (auto& c : {Case{true, 18, true}, Case{true, INT32_MIN, false}, Case{false, 18, false},
+                    Case{true, 7, true}, Case{true, -3, true}})
     {
         processor.readoutVoiced = c.voiced;
-        processor.readoutNote = c.note;
-        EXPECT_EQ (brightInNoteBox() > 10, c.text) << "voiced " << c.voiced << ", note " << c.note;
+        processor.readoutPitch = c.pitch;
+        EXPECT_EQ (brightInNoteBox() > 10, c.text) << "voiced " << c.voiced << ", pitch " << c.pitch;
     }
 }
 
@@ -228,27 +215,9 @@ TEST_F (EditorDrawing, GoldenImageAtDefaults)
 {
     ASSERT_TRUE (juce::File (editortest::kFontFolder).getChildFile ("DejaVuSans.ttf").existsAsFile())
         << "the golden image needs DejaVu Sans (Debian package fonts-dejavu-core)";
+    UiLang::cache().store (1); // English
     openEditor();
-    const auto image = render().convertedToFormat (juce::Image::RGB);
-    editortest::savePng (image, editortest::artefactFolder().getChildFile ("editor_defaults_actual.png"));
-
-#ifdef MIRVANE_EDITOR_GOLDEN_DIR
-    const auto golden = juce::File (MIRVANE_EDITOR_GOLDEN_DIR).getChildFile ("editor_defaults.png");
-#else
-    const juce::File golden;
-    GTEST_SKIP() << "no golden folder compiled in";
-#endif
-    if (juce::SystemStats::getEnvironmentVariable ("MIRVANE_REGENERATE_GOLDEN", {}) == "1")
-    {
-        editortest::savePng (image, golden);
-        GTEST_SKIP() << "regenerated " << golden.getFullPathName();
-    }
-
-    const auto expected = juce::ImageFileFormat::loadFrom (golden);
-    ASSERT_TRUE (expected.isValid()) << "missing " << golden.getFullPathName();
-    ASSERT_EQ (expected.getBounds(), image.getBounds());
-    // Text is antialiased by FreeType; a different FreeType may move edges a little, nothing more.
-    EXPECT_LT (meanDifference (image, expected), 1.0);
+    editortest::expectMatchesGolden (render(), "editor_defaults");
 }
 
 TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
@@ -261,9 +230,23 @@ TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
         const float room = (float) (label.getWidth() - border.getLeftAndRight());
         return label.getFont().getStringWidthFloat (text) <= room;
     };
-    for (auto* label : {&e.titleLabel, &e.versionLabel, &e.correctionLabel, &e.vibratoLabel, &e.speedLabel,
-                        &e.rootLabel, &e.scaleLabel})
-        EXPECT_TRUE (fits (*label, label->getText())) << label->getText();
+    for (bool english : {false, true})
+    {
+        UiLang::cache().store (english ? 1 : 0);
+        e.applyLanguage();
+        for (auto* label : {&e.titleLabel, &e.versionLabel, &e.correctionLabel, &e.vibratoLabel,
+                            &e.speedLabel, &e.rootLabel, &e.scaleLabel})
+            EXPECT_TRUE (fits (*label, label->getText())) << label->getText();
+        // Button texts on one line: a wrapped Arabic text would put its words in the wrong order.
+        for (auto* button : {&e.lowLatencyButton, &e.languageButton})
+        {
+            const auto font = e.getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+            const float room = (float) button->getWidth() -
+                               2.0f * juce::jmin (8.0f, 2.0f + button->getHeight() * 0.45f / 2.0f);
+            EXPECT_LE (font.getStringWidthFloat (button->getButtonText()) * 0.7f, room)
+                << button->getButtonText();
+        }
+    }
 
     // The maqam box's text label: every entry name, as drawn, in either language.
     auto* boxLabel = dynamic_cast<juce::Label*> (e.maqamBox.getChildComponent (0));

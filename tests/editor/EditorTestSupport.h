@@ -143,4 +143,43 @@ inline void savePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+/** Mean absolute difference per channel, 0..255. */
+inline double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                   std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * a.getWidth() * a.getHeight());
+}
+
+/** Compares a render with the committed golden image of that name (tests/editor/golden), keeping the
+    render as <name>_actual.png among the artefacts. With MIRVANE_REGENERATE_GOLDEN=1 it writes the
+    golden image instead. Text is antialiased by FreeType: a different FreeType may move edges a
+    little, nothing more, hence the tolerance. */
+inline void expectMatchesGolden (const juce::Image& render, const juce::String& name)
+{
+    const auto image = render.convertedToFormat (juce::Image::RGB);
+    savePng (image, artefactFolder().getChildFile (name + "_actual.png"));
+#ifdef MIRVANE_EDITOR_GOLDEN_DIR
+    const auto golden = juce::File (MIRVANE_EDITOR_GOLDEN_DIR).getChildFile (name + ".png");
+#else
+    const juce::File golden;
+    GTEST_SKIP() << "no golden folder compiled in";
+#endif
+    if (juce::SystemStats::getEnvironmentVariable ("MIRVANE_REGENERATE_GOLDEN", {}) == "1")
+    {
+        savePng (image, golden);
+        GTEST_SKIP() << "regenerated " << golden.getFullPathName();
+    }
+    const auto expected = juce::ImageFileFormat::loadFrom (golden);
+    ASSERT_TRUE (expected.isValid()) << "missing " << golden.getFullPathName();
+    ASSERT_EQ (expected.getBounds(), image.getBounds());
+    EXPECT_LT (meanDifference (image, expected), 1.0) << name;
+}
 } // namespace editortest

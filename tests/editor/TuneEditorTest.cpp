@@ -73,14 +73,15 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
     EXPECT_FALSE (e.isResizable());
 
     const std::pair<juce::Component*, Rectangle<int>> expected[] = {
-        {&e.titleLabel, {12, 12, 190, 30}},       {&e.versionLabel, {212, 12, 352, 30}},
-        {&e.languageButton, {576, 15, 60, 24}},   {&e.lowLatencyButton, {640, 15, 106, 24}},
-        {&e.correctionLabel, {12, 234, 120, 16}}, {&e.amountKnob, {18, 252, 108, 130}},
-        {&e.vibratoLabel, {140, 234, 100, 16}},   {&e.vibratoKnob, {144, 252, 92, 130}},
-        {&e.speedLabel, {240, 234, 110, 16}},     {&e.speedKnob, {244, 252, 102, 130}},
-        {&e.rootLabel, {360, 234, 110, 16}},      {&e.rootBox, {364, 252, 102, 26}},
-        {&e.tuningSlider, {364, 288, 102, 26}},   {&e.scaleLabel, {480, 234, 268, 16}},
-        {&e.maqamBox, {484, 354, 260, 26}},       {e.scaleBar.get(), {12, 392, 736, 102}},
+        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 352, 30}},
+        {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {576, 15, 60, 24}},
+        {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 120, 16}},
+        {&e.amountKnob, {18, 252, 108, 130}},      {&e.vibratoLabel, {140, 234, 100, 16}},
+        {&e.vibratoKnob, {144, 252, 92, 130}},     {&e.speedLabel, {240, 234, 110, 16}},
+        {&e.speedKnob, {244, 252, 102, 130}},      {&e.rootLabel, {360, 234, 110, 16}},
+        {&e.rootBox, {364, 252, 102, 26}},         {&e.tuningSlider, {364, 288, 102, 26}},
+        {&e.scaleLabel, {480, 234, 268, 16}},      {&e.maqamBox, {484, 354, 260, 26}},
+        {e.scaleBar.get(), {12, 392, 736, 102}},
     };
     for (auto& [component, bounds] : expected)
     {
@@ -97,6 +98,7 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
 
 TEST_F (TuneEditorTest, TextsAndFonts)
 {
+    UiLang::cache().store (1); // English
     auto& e = openEditor();
     const std::pair<juce::Label*, const char*> captions[] = {{&e.correctionLabel, "Correction"},
                                                              {&e.vibratoLabel, "Vibrato"},
@@ -293,7 +295,7 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
         {42, {42}, 42},                 // stored entry matches
         {8, {8}, 8},                    // entry 8 shares its steps with 0 and 7: the stored one wins
         {7, {0}, 7},    {30, {29}, 22}, // 29 matches, but 22 has the same steps and comes first
-        {5, {0}, 0},    {17, {}, 17},   // matches nothing: the stored entry
+        {5, {0}, 0},    {17, {}, 17},   // matches nothing: the stored entry, marked as changed
         {55, {}, 55},
     };
     for (auto& c : cases)
@@ -306,7 +308,15 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
 
         auto& e = openEditor();
         EXPECT_EQ (e.currentMaqamIndex(), c.shown) << "stored " << c.stored;
-        EXPECT_EQ (e.maqamBox.getSelectedId(), c.shown + 1) << "stored " << c.stored;
+        if (c.patternOf.empty())
+        {
+            EXPECT_EQ (e.maqamBox.getSelectedId(), 0) << "stored " << c.stored;
+            EXPECT_EQ (
+                e.maqamBox.getText(),
+                ArabicText::forDisplay (juce::String::fromUTF8 (kMaqamat[(size_t) c.shown].nameAr) + " *"));
+        }
+        else
+            EXPECT_EQ (e.maqamBox.getSelectedId(), c.shown + 1) << "stored " << c.stored;
     }
 }
 
@@ -318,14 +328,14 @@ TEST_F (TuneEditorTest, ChosenEntry8IsShownAgainAfterReopening)
     EXPECT_EQ (openEditor().maqamBox.getSelectedId(), 9);
 }
 
-TEST_F (TuneEditorTest, OutsideChangesDoNotMoveTheSelector)
+TEST_F (TuneEditorTest, OutsideChangesMoveTheSelectorAtTheNextTickAndRewriteNothing)
 {
     auto& e = openEditor();
     ASSERT_EQ (e.maqamBox.getSelectedId(), 43);
     setPlain (TuneParameters::maqam, 3.0f);
     setPattern (3);
-    e.applyLanguage();
-    EXPECT_EQ (e.maqamBox.getSelectedId(), 43);
+    e.timerCallback();
+    EXPECT_EQ (e.maqamBox.getSelectedId(), 4);
     EXPECT_EQ (stepsOn(), patternSteps (3)) << "nothing rewrote the toggles";
 }
 
@@ -440,7 +450,15 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
     for (int round = 0; round < 40; ++round)
     {
         auto& e = openEditor();
-        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get());
+        juce::Component::SafePointer<juce::Component> editorAlive (&e), barAlive (e.scaleBar.get()),
+            graphAlive (e.pitchGraph.get());
+        // The pitch graph: switched on in round 1 of every four, so round 2 opens with it shown, and off in
+        // round 3; the audio thread fills its queue while the editor drains it.
+        if (round % 4 == 1 || round % 4 == 3)
+        {
+            e.graphButton.setToggleState (!e.graphButton.getToggleState(), juce::dontSendNotification);
+            e.graphButton.onClick();
+        }
         for (int tick = 0; tick < 3; ++tick)
             e.timerCallback();
         render();
@@ -449,6 +467,7 @@ TEST_F (TuneEditorTest, OpenAndCloseManyTimesWhileAudioRuns)
         closeEditor();
         EXPECT_EQ (editorAlive.getComponent(), nullptr);
         EXPECT_EQ (barAlive.getComponent(), nullptr);
+        EXPECT_EQ (graphAlive.getComponent(), nullptr);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 

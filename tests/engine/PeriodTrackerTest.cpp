@@ -499,6 +499,10 @@ TEST (PeriodTrackerContinuity, OnlyCandidatesWithinTwelvePercentOfTheAcceptedPer
     // A steady 400 Hz tone: acceptable candidates at 110.25 (preferred, the shortest), 220.5, 330.75 ...
     // With the accepted period set beforehand, the next analysis holds the candidate within 12 % of it,
     // or takes 110.25 when none is that close.
+    //
+    // Without the noise rules, continuity even holds 220.5, a sub-harmonic of the tone: that is the error
+    // the rules remove (220.5 may not be held while 110.25 scores as well), so with them every row takes
+    // 110.25. The twelve-percent range itself is the same either way.
     struct Case
     {
         double acceptedBefore;
@@ -515,16 +519,24 @@ TEST (PeriodTrackerContinuity, OnlyCandidatesWithinTwelvePercentOfTheAcceptedPer
     };
     const double rate = 44100.0;
     const auto tone = TestSignals::harmonicTone (400.0, rate, 12000);
-    for (const auto& c : table)
+    for (bool noiseRules : {false, true})
     {
-        ShifterLikeRig rig (rate);
-        rig.run (tone);
-        ASSERT_NEAR (rig.tracker.acceptedPeriod, 110.25, 0.01);
-        rig.tracker.acceptedPeriod = c.acceptedBefore;
-        rig.tracker.analyse (rig.history.data(), historyMask, rig.written);
-        EXPECT_NEAR (rig.tracker.acceptedPeriod, c.expectedPeriod, 0.01)
-            << "accepted before: " << c.acceptedBefore;
-        EXPECT_EQ (rig.tracker.jumpHoldCount, c.expectedHoldCount) << "accepted before: " << c.acceptedBefore;
+        for (const auto& c : table)
+        {
+            ShifterLikeRig rig (rate);
+            rig.tracker.noiseRules = noiseRules;
+            rig.run (tone);
+            ASSERT_NEAR (rig.tracker.acceptedPeriod, 110.25, 0.01);
+            rig.tracker.acceptedPeriod = c.acceptedBefore;
+            rig.tracker.analyse (rig.history.data(), historyMask, rig.written);
+            SCOPED_TRACE (testing::Message()
+                          << "accepted before: " << c.acceptedBefore << ", noise rules " << noiseRules);
+            EXPECT_NEAR (rig.tracker.acceptedPeriod, noiseRules ? 110.25 : c.expectedPeriod, 0.01);
+            EXPECT_EQ (rig.tracker.jumpHoldCount, noiseRules ? 0 : c.expectedHoldCount);
+            EXPECT_EQ (rig.tracker.lastNoiseRule == PeriodTracker::NoiseRule::shorterPeriod,
+                       noiseRules && c.expectedHoldCount == 1)
+                << "the rules changed exactly the analyses that held the sub-harmonic";
+        }
     }
 }
 

@@ -130,11 +130,14 @@ struct Reference
     int latencyAfter = -1;
     std::vector<ReferenceParameter> parameters;
     std::vector<float> left, right;
+    juce::MemoryBlock state; ///< the processor's saved state (JUCE's blob) at the end
 };
 
 using Settings = std::vector<std::pair<juce::String, float>>; // parameter name, normalised value
 
-inline Reference runReference (const std::vector<float>& input, const Settings& settings)
+/** Runs the reference; a non-empty restoredState is restored before the settings. */
+inline Reference runReference (const std::vector<float>& input, const Settings& settings,
+                               const juce::MemoryBlock& restoredState = {})
 {
     juce::TemporaryFile inputFile (".f32"), outputFile (".f32"), reportFile (".txt");
     juce::StringArray args{MIRVANE_REFERENCE, reportFile.getFile().getFullPathName()};
@@ -147,6 +150,8 @@ inline Reference runReference (const std::vector<float>& input, const Settings& 
         args.addArray ({inputFile.getFile().getFullPathName(), outputFile.getFile().getFullPathName()});
     }
     args.addArray ({juce::String (kSampleRate), juce::String (kBlockSize)});
+    if (restoredState.getSize() > 0)
+        args.add ("@state=" + restoredState.toBase64Encoding());
     for (auto& [name, value] : settings)
         args.add (name + "=" + juce::String (value, 9));
 
@@ -170,6 +175,8 @@ inline Reference runReference (const std::vector<float>& input, const Settings& 
             reference.latencyPrepared = fields[1].getIntValue();
         else if (fields[0] == "latency.after")
             reference.latencyAfter = fields[1].getIntValue();
+        else if (fields[0] == "state")
+            reference.state.fromBase64Encoding (fields[1]);
         else if (fields[0] == "param")
             reference.parameters.push_back ({fields[1], fields[2].getFloatValue(), fields[3].getIntValue(),
                                              fields[4] == "1", fields[5], fields[6],

@@ -2,6 +2,7 @@
 // plug-ins link, exactly as the host test runs the loaded plug-in, and writes what it saw.
 //
 //   mirvane_formats_reference REPORT INPUT OUTPUT SAMPLE_RATE BLOCK_SIZE [NAME=NORMALISED_VALUE ...]
+//                             [@state=BASE64]
 //
 // INPUT is mono float32 (fed to both input channels), OUTPUT receives channel 0 then channel 1 as
 // float32; "-" for both skips processing. REPORT is text: the latency after prepareToPlay and after
@@ -64,6 +65,14 @@ int main (int argc, char** argv)
     for (int i = 6; i < argc; ++i)
     {
         const auto setting = juce::String::fromUTF8 (argv[i]);
+        if (setting.startsWith ("@state="))
+        {
+            // A saved state (JUCE's blob in base64), restored first, as a host restores a session.
+            juce::MemoryBlock state;
+            state.fromBase64Encoding (setting.fromFirstOccurrenceOf ("=", false, false));
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            continue;
+        }
         auto* param = findByName (processor, setting.upToLastOccurrenceOf ("=", false, false));
         if (param == nullptr)
         {

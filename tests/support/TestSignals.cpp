@@ -114,4 +114,36 @@ std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t s
     return out;
 }
 
+std::vector<float> sungContour (const std::vector<float>& hzPerSample, double sampleRate, std::uint32_t seed)
+{
+    std::vector<float> out (hzPerSample.size());
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> uni (0.0, 1.0);
+    Resonator f1 (700.0, 110.0, sampleRate), f2 (1220.0, 120.0, sampleRate), f3 (2600.0, 160.0, sampleRate);
+    const double fade = 1.0 - std::exp (-1.0 / (0.02 * sampleRate));
+    double phase = 0.0, envelope = 0.0, lastHz = 200.0;
+
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double hz = hzPerSample[i];
+        const bool sounding = hz > 0.0;
+        if (sounding)
+            lastHz = hz;
+        envelope += ((sounding ? 1.0 : 0.0) - envelope) * fade;
+        phase += lastHz / sampleRate; // keeps the last pitch through the fade-out
+        phase -= std::floor (phase);
+        const double source = 2.0 * phase - 1.0 + 0.02 * (uni (rng) - 0.5);
+        const double voiced = f1.process (source) + 0.6 * f2.process (source) + 0.3 * f3.process (source);
+        out[i] = (float) (envelope * voiced);
+    }
+
+    float peak = 0.0f;
+    for (float x : out)
+        peak = std::max (peak, std::abs (x));
+    if (peak > 0.0f)
+        for (auto& x : out)
+            x *= 0.5f / peak;
+    return out;
+}
+
 } // namespace TestSignals

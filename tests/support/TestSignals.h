@@ -26,6 +26,11 @@ std::vector<float> noise (int numSamples, float amplitude, std::uint32_t seed = 
 std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t seed = 7, double minHz = 110.0,
                               double maxHz = 520.0);
 
+/** A voice singing the pitch contour hzPerSample (0 = silence, with 20 ms fades): the same vowel-like
+    source and formants as sungVoice, peak-normalised to 0.5. */
+std::vector<float> sungContour (const std::vector<float>& hzPerSample, double sampleRate,
+                                std::uint32_t seed = 7);
+
 } // namespace TestSignals
 
 #include "TestSignals.inl"

@@ -184,7 +184,14 @@ TEST (ProcessorSetup, RejectsStateFilesThatAreNotAState)
     const auto empty = folder.file ("empty.state");
     ASSERT_TRUE (empty.create());
 
-    for (const auto& f : {junk, empty, folder.file ("missing.state")})
+    // The regression inputs of state restore: once they hung the tool, read past the heap or were taken.
+    std::vector<juce::File> files{junk, empty, folder.file ("missing.state")};
+    for (const char* name :
+         {"hang-malformed-text.bin", "hang-malformed-text-92.bin", "hang-second-declaration.bin",
+          "invalid-utf8-attribute.bin", "junk-root-and-children.bin"})
+        files.push_back (juce::File (MIRVANE_STATE_FIXTURE_DIR).getChildFile (name));
+
+    for (const auto& f : files)
     {
         TuneProcessor p;
         const auto before = allValues (p);

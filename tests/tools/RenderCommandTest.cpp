@@ -71,6 +71,9 @@ TEST (RenderCommand, BadInputExitsWithTwoAndAClearMessageAndLeavesFilesAlone)
         {{"--state", t.path (t.folder.file ("nope.state")), in, out}, "does not exist"},
         {{"--bits", "8", in, t.path (t.folder.file ("out.flac"))}, "FLAC"},
         {{in}, "needs INPUT and OUTPUT"},
+        {{"--plot", t.path (t.folder.file ("p.jpg")), in, t.path (t.folder.file ("o.wav"))},
+         "must end in .png"},
+        {{"--plot", t.path (t.folder.file ("p")), in, t.path (t.folder.file ("o.wav"))}, "must end in .png"},
     };
 
     for (const auto& c : cases)
@@ -262,10 +265,33 @@ TEST (RenderCommand, ProgressBarOnlyForATerminalAndNotWhenQuiet)
             args.insert (0, "-q");
         ASSERT_EQ (RenderCommand::run (args, {o, e, c.terminal, nullptr}), 0);
         EXPECT_EQ (e.str().find ("100%") != std::string::npos, c.expectBar) << e.str();
-        EXPECT_TRUE (o.str().empty());
+        EXPECT_EQ (o.str().empty(), c.quiet) << "stdout holds only the summary line, and not with -q";
         if (!c.expectBar)
         {
             EXPECT_TRUE (e.str().empty()) << e.str();
         }
     }
+}
+
+TEST (RenderCommand, ASuccessSaysWhatWasWrittenInOneLineUnlessQuiet)
+{
+    Takes t;
+    const auto out = t.folder.file ("o.wav");
+    const auto loud = run ({"--maqam", "Bayati", "--root", "D", t.path (t.mono), t.path (out)});
+    ASSERT_EQ (loud.status, 0) << loud.err;
+    juce::StringArray lines;
+    lines.addLines (juce::String (loud.out).trimEnd());
+    ASSERT_EQ (lines.size(), 1) << loud.out;
+    for (const char* part :
+         {"wrote o.wav", "0.50 s", "Bayati on D", "steps 0 3 6 10 14 16 20", "latency ", " ms), removed"})
+        EXPECT_TRUE (lines[0].contains (part)) << part << " missing from: " << lines[0];
+
+    const auto quiet = run ({"-q", "--set", "s1=1", t.path (t.mono), t.path (out)});
+    ASSERT_EQ (quiet.status, 0) << quiet.err;
+    EXPECT_TRUE (quiet.out.empty()) << quiet.out;
+    EXPECT_TRUE (run ({"--set", "s1=1", t.path (t.mono), t.path (out)}).out.find ("custom steps") !=
+                 std::string::npos);
+    // A PNG plot under its own name is fine, in any case.
+    EXPECT_EQ (run ({"-q", "--plot", t.path (t.folder.file ("p.PNG")), t.path (t.mono), t.path (out)}).status,
+               0);
 }

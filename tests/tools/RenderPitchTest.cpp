@@ -1,5 +1,5 @@
-#include "NoteNames.h"
 #include "PitchMeasure.h"
+#include "PitchNames.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
 
@@ -222,8 +222,9 @@ TEST (RenderPitch, PitchCsvAgreesWithTheProcessorsReadouts)
             const double detected = cells[2].getDoubleValue(), target = cells[3].getDoubleValue();
             const double cents = cells[4].getDoubleValue();
             EXPECT_NEAR (cents, 1200.0 * std::log2 (detected / target), 0.02) << mode << ": " << lines[i];
-            const int m = (int) std::llround (12.0 * std::log2 (target / 261.6255653005986));
-            EXPECT_EQ (cells[5], juce::String (kRootNames[((m % 12) + 12) % 12])) << mode << ": " << lines[i];
+            // At A4 = 440 Hz the grid's quarter tones are counted from C4 = 261.63 Hz.
+            const int q = (int) std::llround (24.0 * std::log2 (target / 261.6255653005986));
+            EXPECT_EQ (cells[5], PitchNames::english (q, true)) << mode << ": " << lines[i];
         }
         EXPECT_GT (voicedInNotes, rowsInNotes * 9 / 10)
             << mode << ": the steady parts of the notes are voiced";

@@ -1,9 +1,13 @@
 # Tests of mirvane-render: its library in-process (GoogleTest), and the built tool from a script.
 file (GLOB tools_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/tools/*.cpp")
 add_executable (mirvane_tools_tests ${tools_tests} "${CMAKE_SOURCE_DIR}/tests/JuceTestMain.cpp")
-target_link_libraries (mirvane_tools_tests PRIVATE mirvane_render mirvane_test_support GTest::gtest)
+target_link_libraries (mirvane_tools_tests PRIVATE mirvane_render mirvane_detect_tool mirvane_test_support GTest::gtest)
 gtest_discover_tests (mirvane_tools_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS tools)
 
 add_test (NAME render_tool_command_line
     COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/render_cli.sh" $<TARGET_FILE:mirvane-render>)
 set_tests_properties (render_tool_command_line PROPERTIES LABELS tools TIMEOUT 60)
+
+# The saved-state regression inputs, shared with the core tests.
+target_compile_definitions (mirvane_tools_tests PRIVATE
+    MIRVANE_STATE_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/core/state-fixtures")

@@ -1,6 +1,6 @@
 #include "PitchPlot.h"
 
-#include "NoteNames.h"
+#include "PitchNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +56,7 @@ juce::String timeLabel (double t, double step)
 
 juce::String PitchPlot::stepLabel (int rootIndex, int step, int octave)
 {
-    const int semis = rootIndex + step / 2;
-    const int octaveNumber = 4 + octave + (int) std::floor (semis / 12.0);
-    const int pitchClass = ((semis % 12) + 12) % 12;
-    return juce::String (kRootNames[pitchClass]) + juce::String (octaveNumber) + (step % 2 == 1 ? "+" : "");
+    return PitchNames::english (PitchNames::stepPitch (rootIndex, step) + 24 * octave, true);
 }
 
 juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
@@ -69,8 +66,11 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
     g.fillAll (background);
 
     const float fontSize = juce::jlimit (10.0f, 18.0f, height / 50.0f);
+    bool anyOffset = false; // labels with offsets need a wider margin
+    for (const float offset : d.offsetCents)
+        anyOffset = anyOffset || offset != 0.0f;
     const auto plot = juce::Rectangle<float> (0, 0, (float) width, (float) height)
-                          .withTrimmedLeft (fontSize * 4.5f)
+                          .withTrimmedLeft (fontSize * (anyOffset ? 7.3f : 4.5f))
                           .withTrimmedRight (fontSize * 1.5f)
                           .withTrimmedTop (fontSize * 2.6f)
                           .withTrimmedBottom (fontSize * 2.4f);
@@ -88,7 +88,7 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
     g.setFont (fontSize);
 
     // Step grid: every enabled step in every octave of the range, labelled where there is room.
-    const auto labelWidth = fontSize * 4.2f;
+    const auto labelWidth = fontSize * (anyOffset ? 7.0f : 4.2f);
     float lastLabelY = 1.0e9f;
     for (int octave = (int) std::floor (loCents / 1200.0); octave <= (int) std::ceil (hiCents / 1200.0);
          ++octave)
@@ -96,7 +96,7 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
         {
             if (!d.steps[k])
                 continue;
-            const double c = 1200.0 * octave + 50.0 * k;
+            const double c = 1200.0 * octave + 50.0 * k + d.offsetCents[k];
             if (c < loCents || c > hiCents)
                 continue;
             const float y = yOfCents (c);
@@ -105,7 +105,10 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
             if (std::abs (lastLabelY - y) >= fontSize * 1.05f)
             {
                 g.setColour (gridText);
-                g.drawText (stepLabel (d.rootIndex, k, octave),
+                const auto offset = d.offsetCents[k] == 0.0f ? juce::String()
+                                                             : (d.offsetCents[k] > 0.0f ? " +" : " ") +
+                                                                   juce::String (d.offsetCents[k], 1);
+                g.drawText (stepLabel (d.rootIndex, k, octave) + offset,
                             juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
                                                     labelWidth, fontSize * 1.2f),
                             juce::Justification::centredRight, false);

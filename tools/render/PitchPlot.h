@@ -15,13 +15,13 @@ struct PitchPlotData
     double tonicHz = 261.6255653005986;       ///< frequency of step 0 in the octave C4..B4
     int rootIndex = 0;                        ///< pitch class of step 0, 0 = C
     bool steps[24] = {};
+    float offsetCents[24] = {}; ///< step k is drawn at 50 k + offsetCents[k] cents above step 0
     juce::String title;
 };
 
 namespace PitchPlot
 {
-/** Label of step k above a root, in octave-numbered note names: a whole step's semitone ("F#3"),
-    or for a quarter-tone step the semitone below it followed by '+' ("E4+" lies 50 cents above E4).
+/** Label of step k above a root, as PitchNames spells it with the octave ("F#3", "E-4", "C-5").
     octave counts octaves above the root's own (C4..B4). */
 juce::String stepLabel (int rootIndex, int step, int octave);
 

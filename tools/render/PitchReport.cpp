@@ -1,6 +1,6 @@
 #include "PitchReport.h"
 
-#include "NoteNames.h"
+#include "PitchNames.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
 
@@ -18,8 +18,7 @@ juce::String PitchCsv::formatRow (const PitchRow& row)
     else
         s << ',';
     s << ',' << juce::String (row.cents, 2) << ',';
-    if (row.note >= 0 && row.note < 12)
-        s << kRootNames[row.note];
+    s << PitchNames::english (row.pitch, true);
     return s;
 }
 
@@ -70,7 +69,7 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
     row.seconds = (double) inputSamplesSoFar / sampleRate;
     row.voiced = processor.readoutVoiced.load();
     row.cents = processor.readoutCents.load();
-    row.note = processor.readoutNote.load();
+    row.pitch = processor.readoutPitch.load();
     if (row.voiced)
     {
         const auto& engine = processor.getEngine();

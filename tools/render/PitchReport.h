@@ -3,6 +3,8 @@
 #include "PitchFollower.h"
 #include "Renderer.h"
 
+#include <climits>
+
 /** One row of --pitch-csv: what the processor reports about the input after one block. */
 struct PitchRow
 {
@@ -11,7 +13,7 @@ struct PitchRow
     double detectedHz = 0; ///< the input's pitch as the engine follows it; 0 when not voiced
     double targetHz = 0;   ///< the step it snaps to; 0 when not voiced
     float cents = 0;       ///< the processor's readoutCents
-    int note = -1;         ///< the processor's readoutNote, -1 = none yet
+    int pitch = INT_MIN;   ///< the processor's readoutPitch (quarter tones above C4), INT_MIN = none yet
 };
 
 namespace PitchCsv
@@ -19,7 +21,8 @@ namespace PitchCsv
 /** "time_s,voiced,detected_hz,target_hz,cents,note" */
 juce::String header();
 
-/** One line (without newline). Hz columns are empty when not voiced; note is a name or empty. */
+/** One line (without newline). Hz columns are empty when not voiced; note is the target's name with
+    its octave as PitchNames spells it ("E-4", "C#5"), or empty before the first target. */
 juce::String formatRow (const PitchRow& row);
 } // namespace PitchCsv
 

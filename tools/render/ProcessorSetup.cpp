@@ -1,9 +1,11 @@
 #include "ProcessorSetup.h"
+#include "tuning/TuningActions.h"
 
 #include "MaqamLookup.h"
 #include "Maqamat.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
+#include "state/SavedState.h"
 
 namespace
 {
@@ -25,21 +27,22 @@ juce::Result ProcessorSetup::loadStateFile (TuneProcessor& processor, const juce
     juce::MemoryBlock data;
     if (!file.existsAsFile())
         return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
+    if (file.getSize() > (juce::int64) SavedState::maxXmlBytes + 16)
+        return juce::Result::fail ("state file " + file.getFullPathName() +
+                                   " is too large to be a saved state");
     if (!file.loadFileAsData (data))
         return juce::Result::fail ("cannot read state file " + file.getFullPathName());
 
-    if (data.getSize() > 0 && data.getSize() < (size_t) std::numeric_limits<int>::max() &&
-        juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) != nullptr)
-    {
-        processor.setStateInformation (data.getData(), (int) data.getSize());
-        return juce::Result::ok();
-    }
-
-    // The same tree as plain XML (what a user gets by extracting it by hand) is accepted too.
-    if (auto xml = juce::parseXML (data.toString()); xml != nullptr && xml->hasTagName ("PARAMS"))
+    // The framework's binary wrapping, as hosts and "Save current state..." write it, or the same XML as
+    // plain text (what a user gets by extracting it by hand). Both go through the same checks.
+    const auto ids = processor.parameterIds();
+    auto state = SavedState::readBlob (data.getData(), data.getSize(), ids);
+    if (state == nullptr && !SavedState::unwrap (data.getData(), data.getSize()))
+        state = SavedState::readText ({static_cast<const char*> (data.getData()), data.getSize()}, ids);
+    if (state != nullptr)
     {
         juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        juce::AudioProcessor::copyXmlToBinary (*state, blob);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         return juce::Result::ok();
     }
@@ -120,6 +123,16 @@ juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOption
 
     if (options.maqamIndex)
         selectMaqam (processor, *options.maqamIndex);
+    if (options.sclPath.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.sclPath);
+        const auto error = TuningActions::importFile (processor, file);
+        if (error.code != Scala::Error::Code::none)
+            return juce::Result::fail ("--scl " + file.getFullPathName() + ": " +
+                                       juce::String::fromUTF8 (error.message().c_str()));
+    }
+    for (const auto& offset : options.offsets)
+        processor.stepOffsets.storeOne (offset.step, offset.cents);
     if (options.rootIndex)
         setPlain (parameterOf (processor, root), (float) *options.rootIndex);
     if (options.tuningHz)

@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "AutoMaqam.h"
 
 #include "Maqamat.h"
 #include "NoteNames.h"
@@ -6,9 +7,11 @@
 #include "PitchReport.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
+#include "RenderSummary.h"
 #include "Renderer.h"
 #include "TuneParameters.h"
 #include "TuneProcessor.h"
+#include "WatchedInput.h"
 
 #include <filesystem>
 
@@ -79,21 +82,14 @@ int chooseQuality (juce::AudioFormat& format)
 
 juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
 {
-    const int maqam = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
     const int root = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
     const float tuning = processor.apvts.getRawParameterValue (TuneParameters::tuning)->load();
 
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
-    const auto pattern = stepPattern (kMaqamat[(size_t) juce::jlimit (0, (int) kMaqamat.size() - 1, maqam)]);
-    bool matches = true;
-    for (int k = 0; k < kNumSteps; ++k)
-        matches = matches && pattern[(size_t) k] == steps[k];
-
+    // The maqam named as the summary line and the editor name it.
     juce::String t;
-    t << input.getFileName() << "  |  "
-      << (matches ? juce::String::fromUTF8 (kMaqamat[(size_t) maqam].nameEn) : juce::String ("custom steps"))
-      << " on " << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz";
+    t << input.getFileName() << "  |  " << RenderSummary::maqamName (processor) << " on "
+      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
+      << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
     return t;
 }
 
@@ -195,7 +191,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         case ParsedCommandLine::Action::render:
             break;
     }
-    const auto& options = parsed.options;
+    auto options = parsed.options;
 
     // Files.
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -228,6 +224,9 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             if (sameFile (targets[i].file, targets[j].file))
                 return badInput (targets[i].what + " is the same file as " + targets[j].what);
     }
+    // The plot is always PNG: a file named otherwise would hold PNG data under a wrong name.
+    if (options.plotPath.isNotEmpty() && !cwd.getChildFile (options.plotPath).hasFileExtension ("png"))
+        return badInput ("--plot writes a PNG image: its file name must end in .png");
     if (options.statePath.isNotEmpty() && !cwd.getChildFile (options.statePath).existsAsFile())
         return badInput ("state file " + cwd.getChildFile (options.statePath).getFullPathName() +
                          " does not exist");
@@ -235,7 +234,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     // Formats.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
+    const InputEndSignal* inputEnd = nullptr;
+    auto reader = WatchedInput::open (formats, inputFile, inputEnd);
     if (reader == nullptr)
         return badInput ("INPUT " + inputFile.getFullPathName() +
                          " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
@@ -258,6 +258,15 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
                         options.bitsPerSample.has_value(), error);
     if (bits == 0)
         return badInput (error);
+
+    if (options.detectMaqam)
+    {
+        const auto choice = AutoMaqam::apply (options, inputFile);
+        if (choice.error.isNotEmpty())
+            return badInput (choice.error);
+        if (!options.quiet)
+            env.err << "mirvane-render: " << choice.description << std::endl;
+    }
 
     // The processor, set up as a host would before playing.
     TuneProcessor processor;
@@ -295,6 +304,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     RenderSettings settings;
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
+    settings.inputEnd = inputEnd;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
 
@@ -302,6 +312,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
     if (outcome.status == RenderOutcome::Status::failed)
         return complain (outcome.error, exitFailed);
+    if (outcome.status == RenderOutcome::Status::badInput)
+        return badInput (outcome.error);
 
     writer.reset(); // finishes the file's header and closes it
     if (audioFile.temp.getFile().getSize() == 0)
@@ -323,6 +335,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         data.rootIndex = (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load();
         bool bypass[24];
         ProcessorSetup::readSteps (processor, data.steps, bypass);
+        const auto offsets = processor.stepOffsets.load();
+        std::copy (offsets.begin(), offsets.end(), data.offsetCents);
         data.title = plotTitle (processor, inputFile);
 
         const auto image = PitchPlot::draw (data, options.plotWidth, options.plotHeight);
@@ -337,5 +351,11 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             return complain ("could not move the finished file into place as " +
                                  targets[i].file.getFullPathName(),
                              exitFailed);
+
+    if (!options.quiet)
+        env.out << RenderSummary::line (processor, outputFile,
+                                        (double) reader->lengthInSamples / reader->sampleRate,
+                                        outcome.latencySamples, reader->sampleRate, options.keepLatency)
+                << std::endl;
     return exitOk;
 }

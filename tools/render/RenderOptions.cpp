@@ -150,6 +150,11 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.keepLatency = true;
             continue;
         }
+        if (arg == "--learn-intonation")
+        {
+            o.learnIntonation = true;
+            continue;
+        }
 
         // Options with a value: "--name VALUE" or "--name=VALUE".
         juce::String name = arg, value;
@@ -161,12 +166,13 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        static const juce::StringArray valued{"--maqam",     "--root", "--tuning",    "--amount", "--speed",
-                                              "--vibrato",   "--mix",  "--set",       "--state",  "--block",
-                                              "--pitch-csv", "--plot", "--plot-size", "--bits"};
+        static const juce::StringArray valued{
+            "--maqam", "--root",  "--tuning",    "--amount", "--speed",     "--vibrato", "--mix", "--set",
+            "--state", "--block", "--pitch-csv", "--plot",   "--plot-size", "--bits",    "--scl", "--offset"};
         if (!valued.contains (name))
         {
-            if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency")
+            if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
+                name == "--learn-intonation")
                 return failure (name + " takes no value");
             return failure ("unknown option " + name + " (see --help)");
         }
@@ -178,8 +184,14 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         juce::String error;
-        if (name == "--maqam")
+        if (name == "--maqam" && value.trim().equalsIgnoreCase ("auto"))
         {
+            o.detectMaqam = true;
+            o.maqamIndex.reset();
+        }
+        else if (name == "--maqam")
+        {
+            o.detectMaqam = false;
             const auto index = MaqamLookup::find (value);
             if (!index)
                 return failure (unknownMaqamMessage (value));
@@ -226,6 +238,22 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
         else if (name == "--state")
             o.statePath = value;
+        else if (name == "--scl")
+            o.sclPath = value;
+        else if (name == "--offset")
+        {
+            const auto stepText = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto centsText = value.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (!value.containsChar ('=') || stepText.isEmpty() || centsText.isEmpty())
+                return failure ("--offset needs STEP=CENTS, not \"" + value + "\"");
+            const auto step = rangedInt ("--offset step", stepText, 0, 23, error);
+            if (!step)
+                return failure (error);
+            const auto cents = rangedValue ("--offset cents", centsText, -50.0, 50.0, error);
+            if (!cents)
+                return failure (error);
+            o.offsets.push_back ({*step, *cents});
+        }
         else if (name == "--block")
         {
             const auto block = rangedInt (name, value, minBlock, maxBlock, error);
@@ -264,6 +292,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
     if (positional.size() != 2)
         return failure (positional.size() < 2 ? "needs INPUT and OUTPUT (see --help)"
                                               : "too many arguments: expected INPUT and OUTPUT only");
+    if (o.learnIntonation && !o.detectMaqam)
+        return failure ("--learn-intonation needs --maqam auto (it applies what the detection measured)");
     o.inputPath = positional[0];
     o.outputPath = positional[1];
     return result;
@@ -283,10 +313,18 @@ juce::String RenderCommandLine::helpText()
       << "  --maqam NAME|INDEX   English or Arabic name, or catalogue position 0-"
       << (int) kMaqamat.size() - 1 << ";\n"
       << "                       switches exactly its steps on (s0..s23), as the editor does;\n"
-      << "                       a new instance has Sikah's steps on\n"
+      << "                       a new instance has Sikah's steps on;\n"
+      << "                       auto: detect the maqam, root and tuning from INPUT first (and say\n"
+      << "                       what was chosen unless -q); --root and --tuning still win\n"
+      << "  --learn-intonation   with --maqam auto: also set each sung step's offset to the singer's\n"
+      << "                       measured intonation (a later --offset still wins)\n"
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
       << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"
       << "  --list-maqamat       list the catalogue and exit\n"
+      << "  --scl FILE           a Scala scale file (.scl): switches exactly its steps on and sets their\n"
+      << "                       offsets, as the editor's \"Load .scl file\" does; 1/1 is the root\n"
+      << "  --offset STEP=CENTS  one step's offset, STEP 0-23, CENTS -50 to 50 (0.1-cent resolution);\n"
+      << "                       repeatable, applied after --maqam and --scl\n"
       << "\n"
       << "Correction:\n"
       << "  --amount P           correction amount, 0 to 100 %; default 100\n"
@@ -310,14 +348,17 @@ juce::String RenderCommandLine::helpText()
       << "\n"
       << "Analysis:\n"
       << "  --pitch-csv FILE     one row per block: time_s (end of the block), voiced, detected_hz,\n"
-      << "                       target_hz, cents, note (the processor's readouts of the input)\n"
+      << "                       target_hz, cents, note (the processor's readouts of the input; note is\n"
+      << "                       the target's name with its octave, E-4 for E half-flat 4)\n"
       << "  --plot FILE.png      input and output pitch over time on the scale's step grid (a quarter-tone\n"
-      << "                       step is named after the semitone below it with a '+': E4+ is E4 + 50 "
-         "cents)\n"
+      << "                       step is named after the natural it lowers or raises: E-4 is E4 - 50 cents,\n"
+      << "                       F+4 is F4 + 50 cents; a step with an offset is drawn at its offset pitch\n"
+      << "                       and labelled with it); the file name must end in .png\n"
       << "  --plot-size WxH      plot size in pixels, " << minPlotWidth << "x" << minPlotHeight << " to "
       << maxPlotWidth << "x" << maxPlotHeight << "; default 1600x800\n"
       << "\n"
-      << "  -q, --quiet          no progress bar (it is shown only when stderr is a terminal)\n"
+      << "  -q, --quiet          no progress bar (it is shown only when stderr is a terminal) and no\n"
+      << "                       summary line on success\n"
       << "  -h, --help           this text\n"
       << "\n"
       << "Exit status: 0 done, 1 failed while rendering or writing, 2 bad arguments or input,\n"

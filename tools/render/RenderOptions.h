@@ -14,6 +14,8 @@ struct RenderOptions
     juce::String outputPath;
 
     std::optional<int> maqamIndex; ///< catalogue position
+    bool detectMaqam = false;      ///< --maqam auto: detect the maqam, root and tuning from INPUT first
+    bool learnIntonation = false;  ///< with detectMaqam: the measured intonation becomes the step offsets
     std::optional<int> rootIndex;  ///< 0 = C .. 11 = B
     std::optional<float> tuningHz;
     std::optional<float> amount;
@@ -31,6 +33,16 @@ struct RenderOptions
     std::vector<Setting> settings;
 
     juce::String statePath;
+
+    /** --scl FILE: imported as the editor does (exactly its steps and their offsets), after --maqam. */
+    juce::String sclPath;
+    /** --offset STEP=CENTS, in the order given; applied after --maqam and --scl. */
+    struct StepOffset
+    {
+        int step;
+        float cents;
+    };
+    std::vector<StepOffset> offsets;
     int blockSize = 512;
     bool keepLatency = false;
     std::optional<int> bitsPerSample;

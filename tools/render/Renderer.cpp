@@ -4,6 +4,19 @@
 
 #include <algorithm>
 
+namespace
+{
+/** "12.5 s", "3.2 min" or "27.1 h": a forged header's claim reads better in hours. */
+juce::String durationText (double seconds)
+{
+    if (seconds < 120.0)
+        return juce::String (seconds, 1) + " s";
+    if (seconds < 7200.0)
+        return juce::String (seconds / 60.0, 1) + " min";
+    return juce::String (seconds / 3600.0, 1) + " h";
+}
+} // namespace
+
 RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& reader,
                             juce::AudioFormatWriter* writer, const RenderSettings& settings,
                             RenderObserver* observer)
@@ -42,6 +55,9 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
     juce::MidiBuffer midi;
 
     const long long inputLength = std::max<long long> (0, reader.lengthInSamples);
+    // A reader asks a little beyond what it hands out (a decoder's look-ahead): running dry within
+    // this much of the claimed end is not a damaged file.
+    const long long dryTolerance = (long long) sampleRate + chunkSize;
     long long fed = 0;     // samples given to the processor, padding included
     long long written = 0; // output samples written
     long long outputLength = -1;
@@ -52,6 +68,17 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
         const int inChunk = (int) std::clamp<long long> (inputLength - fed, 0, chunkSize);
         if (inChunk > 0 && !reader.read (chunk.getArrayOfWritePointers(), numChannels, fed, inChunk))
             return fail ("reading the input failed at sample " + juce::String (fed));
+        if (settings.inputEnd != nullptr && settings.inputEnd->ranDry() &&
+            inputLength - (fed + inChunk) > dryTolerance)
+        {
+            // The header claims far more than the file holds: stop now rather than write silence to its end.
+            fail ("INPUT's audio ends within its first " +
+                  juce::String ((double) (fed + inChunk) / sampleRate, 2) + " s, far short of the " +
+                  durationText ((double) inputLength / sampleRate) +
+                  " its header claims: the file is truncated or its header is damaged");
+            outcome.status = RenderOutcome::Status::badInput;
+            break;
+        }
         for (int ch = 0; ch < numChannels; ++ch)
             chunk.clear (ch, inChunk, chunkSize - inChunk);
 

@@ -37,11 +37,24 @@ struct RenderObserver
     }
 };
 
+/** Tells a render that its input ran dry: the reader wanted bytes beyond the end of the file. */
+struct InputEndSignal
+{
+    virtual ~InputEndSignal() = default;
+    virtual bool ranDry() const = 0;
+};
+
 struct RenderSettings
 {
     int blockSize = 512;
     bool keepLatency =
         false; ///< false: drop the reported delay and flush it, so output length = input length
+
+    /** Watches the reader's stream (see WatchedInput); nullptr trusts the header's length. With it, an
+        input that runs dry more than a second before the length its header claims fails the render
+        as bad input; one that runs dry within that second is rendered to the claimed length, the
+        missing end as silence. */
+    const InputEndSignal* inputEnd = nullptr;
 };
 
 struct RenderOutcome
@@ -49,7 +62,8 @@ struct RenderOutcome
     enum class Status
     {
         done,
-        failed,
+        failed,   ///< reading, processing or writing failed
+        badInput, ///< the input holds far less than its header claims
         cancelled
     };
     Status status = Status::done;

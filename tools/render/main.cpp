@@ -1,3 +1,4 @@
+#include "ArgumentText.h"
 #include "RenderCommand.h"
 
 #include <juce_events/juce_events.h>
@@ -25,10 +26,14 @@ int main (int argc, char** argv)
     std::signal (SIGINT, onInterrupt);
     std::signal (SIGTERM, onInterrupt);
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    juce::String error;
+    const auto args = ArgumentText::decode ({argv + 1, argv + argc}, error);
+    if (!args || !ArgumentText::workingFolderIsText (error))
+    {
+        std::cerr << "mirvane-render: " << error << std::endl;
+        return RenderCommand::exitBadInput;
+    }
 
     const RenderCommand::Environment env{std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &interrupted};
-    return RenderCommand::run (args, env);
+    return RenderCommand::run (*args, env);
 }

@@ -1,0 +1,244 @@
+// Accuracy of the maqam detector over a synthetic set of sung takes in every catalogue maqam:
+// tonic pitch class, step set (top 1 and top 3), tuning, clean and at 20 dB SNR, and with neutral
+// steps sung 30-40 cents off their nominal place. Runs each take through the same tracker and
+// detector as mirvane-detect. Usage: mirvane_detect_accuracy [--per-maqam N] [--threads N] [--seed N]
+
+#include "MaqamTakes.h"
+#include "detect/DetectCatalogue.h"
+#include "detect/TrackedDetection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+bool verbose = false;
+constexpr double c0Hz = 16.351597831287414;
+
+struct Take
+{
+    int maqam = 0;
+    MaqamTakes::Spec spec;
+};
+
+struct Outcome
+{
+    bool answered = false, tonicRight = false, setTop1 = false, setTop3 = false, bothTop1 = false;
+    double tuningErrorCents = 0.0; // where the tonic is right
+    double audioSeconds = 0.0;
+};
+
+double pitchClass (double hz)
+{
+    const double c = std::fmod (1200.0 * std::log2 (hz / c0Hz), 1200.0);
+    return c < 0.0 ? c + 1200.0 : c;
+}
+
+double circularCents (double a, double b)
+{
+    double d = std::fmod (a - b, 1200.0);
+    if (d > 600.0)
+        d -= 1200.0;
+    if (d < -600.0)
+        d += 1200.0;
+    return d;
+}
+
+bool holds (const Detect::Candidate& c, int maqam)
+{
+    return std::find (c.entries, c.entries + c.numEntries, maqam) != c.entries + c.numEntries;
+}
+
+Outcome run (const Take& take)
+{
+    const auto& entries = DetectCatalogue::entries();
+    const auto audio = MaqamTakes::render (take.spec);
+    TrackedDetection detection;
+    detection.prepare (entries.data(), (int) entries.size(), take.spec.sampleRate);
+    detection.push (audio.data(), (int) audio.size());
+    const auto& result = detection.finish();
+
+    Outcome o;
+    o.audioSeconds = (double) audio.size() / take.spec.sampleRate;
+    if (result.numCandidates == 0)
+        return o;
+    o.answered = true;
+    const auto& best = result.candidates[0];
+    const double truePitchClass = pitchClass (take.spec.tonicHz);
+    const double tonicError = circularCents (best.tonicCents, truePitchClass);
+    o.tonicRight = std::abs (tonicError) <= 25.0;
+    o.setTop1 = holds (best, take.maqam);
+    for (int i = 0; i < std::min (3, result.numCandidates); ++i)
+        o.setTop3 = o.setTop3 || holds (result.candidates[i], take.maqam);
+    o.bothTop1 = o.setTop1 && o.tonicRight;
+
+    // The tuning error: the detected root and A4 against the ones that put the true tonic on its step.
+    const double trueRoot =
+        std::fmod (truePitchClass - entries[(size_t) take.maqam].tonicCents + 2400.0, 1200.0);
+    const double detectedRoot = 100.0 * best.root + 1200.0 * std::log2 (best.tuningHz / 440.0);
+    // A root named a quarter tone apart (another entry's tonic convention) is not a tuning error.
+    o.tuningErrorCents = std::remainder (circularCents (detectedRoot, trueRoot), 50.0);
+    if (verbose && !(o.bothTop1 && std::abs (o.tuningErrorCents) <= 3.0))
+    {
+        std::string line = std::string (kMaqamat[(size_t) take.maqam].nameEn) + " at " +
+                           std::to_string (take.spec.tonicHz) + " Hz: tuning error " +
+                           std::to_string (o.tuningErrorCents) + " c; " +
+                           std::to_string (result.restingNotes) + " rests; got";
+        for (int i = 0; i < std::min (3, result.numCandidates); ++i)
+        {
+            const auto& c = result.candidates[i];
+            line += std::string (" | ") + kMaqamat[(size_t) c.entries[0]].nameEn + " tonic " +
+                    std::to_string ((int) circularCents (c.tonicCents, truePitchClass)) + " c score " +
+                    std::to_string (c.score).substr (0, 5) + " conf " +
+                    std::to_string (c.confidence).substr (0, 4);
+        }
+        std::fprintf (stderr, "%s\n", line.c_str());
+    }
+    return o;
+}
+
+struct Summary
+{
+    int takes = 0, answered = 0, tonic = 0, top1 = 0, top3 = 0, both = 0, tuningWithin3 = 0;
+    double maxTuningError = 0.0, audioSeconds = 0.0;
+};
+
+Summary summarise (const std::vector<Outcome>& outcomes)
+{
+    Summary s;
+    for (const auto& o : outcomes)
+    {
+        ++s.takes;
+        s.audioSeconds += o.audioSeconds;
+        s.answered += o.answered;
+        s.tonic += o.tonicRight;
+        s.top1 += o.setTop1;
+        s.top3 += o.setTop3;
+        s.both += o.bothTop1;
+        if (o.tonicRight)
+        {
+            s.tuningWithin3 += std::abs (o.tuningErrorCents) <= 3.0;
+            s.maxTuningError = std::max (s.maxTuningError, std::abs (o.tuningErrorCents));
+        }
+    }
+    return s;
+}
+
+std::vector<Outcome> runAll (const std::vector<Take>& takes, int threads)
+{
+    std::vector<Outcome> outcomes (takes.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back (
+            [&]
+            {
+                for (size_t i = next++; i < takes.size(); i = next++)
+                    outcomes[i] = run (takes[i]);
+            });
+    for (auto& w : workers)
+        w.join();
+    return outcomes;
+}
+
+void print (const char* name, const Summary& s, double wallSeconds)
+{
+    auto pct = [&s] (int n) { return 100.0 * n / std::max (1, s.takes); };
+    std::printf (
+        "%-26s %4d takes %6.1f min | answered %5.1f%% | tonic %5.1f%% | set top-1 %5.1f%% top-3 %5.1f%% | "
+        "set+tonic %5.1f%% | tuning within 3 c %5.1f%% of right tonics (max %.1f c) | %.1f s\n",
+        name, s.takes, s.audioSeconds / 60.0, pct (s.answered), pct (s.tonic), pct (s.top1), pct (s.top3),
+        pct (s.both), 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError, wallSeconds);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int perMaqam = 4, threads = 4;
+    unsigned seed = 2026;
+    bool perMaqamReport = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--per-maqam" && i + 1 < argc)
+            perMaqam = std::max (1, std::atoi (argv[++i]));
+        else if (a == "--threads" && i + 1 < argc)
+            threads = std::max (1, std::atoi (argv[++i]));
+        else if (a == "--seed" && i + 1 < argc)
+            seed = (unsigned) std::strtoul (argv[++i], nullptr, 10);
+        else if (a == "--verbose")
+            verbose = true;
+        else if (a == "--by-maqam")
+            perMaqamReport = true;
+        else
+        {
+            std::fprintf (stderr,
+                          "usage: %s [--per-maqam N] [--threads N] [--seed N] [--by-maqam] [--verbose]\n",
+                          argv[0]);
+            return 2;
+        }
+    }
+
+    // The takes: every maqam, a log-uniform tonic in 80-600 Hz off any A440 grid, 20-60 s each.
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> uni (0.0, 1.0);
+    std::vector<Take> clean;
+    for (int m = 0; m < (int) kMaqamat.size(); ++m)
+        for (int k = 0; k < perMaqam; ++k)
+        {
+            Take t;
+            t.maqam = m;
+            for (double c : kMaqamat[(size_t) m].cents)
+                t.spec.degreeCents.push_back (c);
+            t.spec.tonicCents = DetectCatalogue::tonicCents (kMaqamat[(size_t) m]);
+            t.spec.tonicHz = 80.0 * std::pow (600.0 / 80.0, uni (rng));
+            t.spec.seconds = 20.0 + 40.0 * uni (rng);
+            t.spec.seed = (std::uint32_t) rng();
+            clean.push_back (t);
+        }
+
+    auto variant = [&] (auto change)
+    {
+        auto takes = clean;
+        for (auto& t : takes)
+            change (t);
+        return takes;
+    };
+    const auto noisy = variant ([] (Take& t) { t.spec.snrDb = 20.0; });
+    const auto offNeutral =
+        variant ([&] (Take& t)
+                 { t.spec.neutralShiftCents = (uni (rng) < 0.5 ? -1.0 : 1.0) * (30.0 + 10.0 * uni (rng)); });
+
+    std::printf ("Maqam detector accuracy: %d takes per maqam, seed %u\n", perMaqam, seed);
+    const struct
+    {
+        const char* name;
+        const std::vector<Take>* takes;
+    } sets[] = {{"clean", &clean}, {"20 dB SNR", &noisy}, {"neutral steps 30-40 c off", &offNeutral}};
+    for (const auto& set : sets)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcomes = runAll (*set.takes, threads);
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        print (set.name, summarise (outcomes), wall);
+        if (perMaqamReport)
+            for (int m = 0; m < (int) kMaqamat.size(); ++m)
+            {
+                std::vector<Outcome> of;
+                for (size_t i = 0; i < outcomes.size(); ++i)
+                    if ((*set.takes)[i].maqam == m)
+                        of.push_back (outcomes[i]);
+                print (kMaqamat[(size_t) m].nameEn, summarise (of), 0.0);
+            }
+    }
+    return 0;
+}

@@ -1,0 +1,268 @@
+#include "PitchMeasure.h"
+#include "PsolaShifter.h"
+#include "TrackerRun.h"
+#include "VoiceWithTruth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+// The period tracker in noise and breath, with and without its noise rules, against the true pitch of a
+// synthetic voice; and a phrase corrected to Bayati on D by the whole engine, its note centres measured
+// spectrally (independently of the engine). Prints one table; runs once:
+//
+//     mirvane_engine_bench --benchmark_filter=trackerInNoise
+namespace
+{
+constexpr double rate = 44100.0;
+
+struct Condition
+{
+    const char* name;
+    double snrDb; // < 0: no noise
+    bool breathy;
+};
+const Condition conditions[] = {
+    {"clean", -1.0, false},
+    {"pink 20 dB", 20.0, false},
+    {"pink 10 dB", 10.0, false},
+    {"breathy", -1.0, true},
+};
+
+VoiceWithTruth::Take withCondition (VoiceWithTruth::Take take, const Condition& c)
+{
+    if (c.snrDb >= 0.0)
+        VoiceWithTruth::addPinkNoise (take, c.snrDb, 31);
+    return take;
+}
+
+/** One analysis as the shifter's target selection sees it. */
+struct Reading
+{
+    long long written;
+    int window;
+    bool valid;
+    double hz;
+};
+
+/** Tracker error statistics against the truth. */
+struct Errors
+{
+    int valid = 0, gross = 0, octaveOrSub = 0, midNoteOctaveOrSub = 0;
+    std::vector<double> others;
+
+    double medianOthers()
+    {
+        if (others.empty())
+            return 0.0;
+        std::nth_element (others.begin(), others.begin() + (long) others.size() / 2, others.end());
+        return others[others.size() / 2];
+    }
+};
+
+/** An octave above, or 2 to 8 times the true period. */
+bool isOctaveOrSub (double cents)
+{
+    if (std::abs (cents - 1200.0) < 50.0)
+        return true;
+    for (int k = 2; k <= 8; ++k)
+        if (std::abs (cents + 1200.0 * std::log2 ((double) k)) < 50.0)
+            return true;
+    return false;
+}
+
+/** Whether the voice sounds throughout [first, end) and its true pitch spans less than 100 cents there
+    (fast glides have no single true pitch). */
+bool steadyEnough (const VoiceWithTruth::Take& take, size_t first, size_t end)
+{
+    float lo = take.hz[first], hi = lo;
+    for (size_t i = first; i < end; ++i)
+    {
+        lo = std::min (lo, take.hz[i]);
+        hi = std::max (hi, take.hz[i]);
+    }
+    return lo > 0.0f && hi < lo * 1.0595f;
+}
+
+/** Scores readings against the take's truth, at the centre of each analysis window (a hop later in normal
+    mode, where the output is the median of three). Only analyses whose window is sung at a steady enough
+   pitch count. */
+void score (const VoiceWithTruth::Take& take, const std::vector<Reading>& readings, int delay, Errors& e)
+{
+    for (const auto& r : readings)
+    {
+        const long long first = r.written - r.window, centre = r.written - r.window / 2 - delay;
+        if (!r.valid || first < 0 || r.written > (long long) take.hz.size())
+            continue;
+        if (centre < 0 || !steadyEnough (take, (size_t) std::min (first, centre), (size_t) r.written))
+            continue;
+        ++e.valid;
+        const double cents = 1200.0 * std::log2 (r.hz / take.hz[(size_t) centre]);
+        if (std::abs (cents) <= 50.0)
+        {
+            e.others.push_back (std::abs (cents));
+            continue;
+        }
+        ++e.gross;
+        if (isOctaveOrSub (cents))
+        {
+            ++e.octaveOrSub;
+            // The middle of a note: its steady stretch less 0.1 s at either end.
+            const auto inMiddle = [&] (const VoiceWithTruth::Note& n)
+            { return centre >= (long long) n.start + 4410 && centre + 4410 < (long long) n.end; };
+            e.midNoteOctaveOrSub += std::any_of (take.notes.begin(), take.notes.end(), inMiddle) ? 1 : 0;
+        }
+    }
+}
+
+/** The tracker alone, driven as the shifter drives it. */
+std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, bool rules,
+                                 unsigned int& changes)
+{
+    TrackerRun run;
+    run.prepare (rate, lowLatency);
+    run.tracker.noiseRules = rules;
+    std::vector<Reading> readings;
+    run.push (x.data(), (int) x.size(),
+              [&] (const PeriodTracker& t, long long written) {
+                  readings.push_back ({written, t.fullWindow, t.outputValid, rate / t.outputPeriod});
+              });
+    changes = run.tracker.noiseRuleChanges;
+    return readings;
+}
+
+// Bayati on D: the steps in quarter tones above the root (D4, as the processor sets it).
+constexpr int bayatiDegrees[] = {0, 3, 6, 10, 14, 16, 20};
+const double rootD = 440.0 * std::pow (2.0, -7.0 / 12.0);
+
+/** A 26-note phrase on Bayati steps from D3 up to A4, each sung 20-45 cents off (one note is 238 Hz,
+    Bb3 + 36 cents). Signs are chosen so that the nearest step is clearly the note's own. Returns the
+    steps' frequencies through stepHz. */
+std::vector<double> bayatiPhrase (std::vector<double>& stepHz)
+{
+    const int melody[] = {0, 1, 2, 3, 2, 1, 2, 3, 4, 5, 4, 3, 4, 5, 6, 7, 6, 5, 4, 5, 7, 8, 7, 5, 3, 0};
+    std::mt19937 rng (2024);
+    std::uniform_real_distribution<double> off (20.0, 45.0);
+    std::vector<double> sung;
+    double previousStepCents = 1e9;
+    for (size_t k = 0; k < std::size (melody); ++k)
+    {
+        const int i = melody[k];
+        const double stepCents = -1200.0 + 1200.0 * (i / 7) + 50.0 * bayatiDegrees[i % 7];
+        double offCents = (rng() & 1) ? off (rng) : -off (rng);
+        if (k == 9)
+            offCents = 36.0; // the 238 Hz note
+        // The held step wins unless the new one is more than 10 cents closer: sing away from it.
+        if (std::abs (stepCents + offCents - previousStepCents) <= std::abs (offCents) + 10.0)
+            offCents = -offCents;
+        previousStepCents = stepCents;
+        stepHz.push_back (rootD * std::exp2 (stepCents / 1200.0));
+        sung.push_back (stepHz.back() * std::exp2 (offCents / 1200.0));
+    }
+    return sung;
+}
+
+struct ReadingObserver : PsolaShifter::AnalysisObserver
+{
+    std::vector<Reading> readings;
+    void analysed (const PsolaShifter& s, std::int64_t newest) noexcept override
+    {
+        readings.push_back ({(long long) newest + 1, s.tracker.fullWindow, s.tracker.outputValid,
+                             rate / s.tracker.outputPeriod});
+    }
+};
+
+/** Corrects the phrase with the processor's defaults (amount 100 %, speed 90: 5 ms); returns the worst
+    note-centre error of the output in cents, and scores the engine's own readings. */
+double worstNoteCentre (const VoiceWithTruth::Take& take, const std::vector<double>& stepHz, bool lowLatency,
+                        bool rules, Errors& e)
+{
+    PsolaShifter s;
+    s.lowLatency = lowLatency;
+    s.prepare (rate, 512);
+    s.tracker.noiseRules = rules;
+    s.retuneMs = 5.0f;
+    bool on[24] = {}, bypass[24] = {};
+    for (int d : bayatiDegrees)
+        on[d] = true;
+    ReadingObserver observer;
+    observer.readings.reserve (take.samples.size() / (size_t) s.hop + 1);
+    s.observer = &observer;
+    std::vector<float> out = take.samples;
+    for (size_t i = 0; i < out.size(); i += 512)
+    {
+        s.setScale (on, bypass, rootD);
+        s.process (out.data() + i, (int) std::min<size_t> (512, out.size() - i));
+    }
+    score (take, observer.readings, lowLatency ? 0 : s.hop, e);
+
+    double worst = 0.0;
+    for (size_t k = 0; k < take.notes.size(); ++k)
+    {
+        const auto& n = take.notes[k];
+        const size_t start = n.start + (size_t) s.latency + (size_t) (0.1 * rate);
+        const size_t end = n.end + (size_t) s.latency - (size_t) (0.05 * rate);
+        const double hz =
+            PitchMeasure::peakHz (out, start, end - start, rate, 0.8 * stepHz[k], 1.25 * stepHz[k]);
+        worst = std::max (worst, std::abs (PitchMeasure::cents (hz, stepHz[k])));
+    }
+    return worst;
+}
+
+void trackerInNoise (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::printf (
+            "\nPeriod tracker against the true pitch, 44.1 kHz: 40 s of a random sung melody; a phrase of "
+            "26 notes\nsung 20-45 cents off Bayati on D, corrected by the engine (note centres measured "
+            "spectrally).\n\n");
+        std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "condition", "mode", "rules",
+                     "valid", "gross%", "oct/sub", "median", "mid-note", "worst", "changed");
+        std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "", "", "", "", "", "", "cents",
+                     "oct/sub", "note c", "");
+        std::vector<double> stepHz;
+        const auto sungHz = bayatiPhrase (stepHz);
+        for (const auto& c : conditions)
+        {
+            VoiceWithTruth::Voice voice =
+                c.breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
+            const auto melody = withCondition (VoiceWithTruth::randomMelody (rate, 40.0, 7, voice), c);
+            voice.vibratoCents = 0.0;
+            const auto phrase = withCondition (VoiceWithTruth::phrase (rate, sungHz, 5, voice), c);
+            for (bool lowLatency : {false, true})
+            {
+                for (bool rules : {false, true})
+                {
+                    unsigned int changes = 0;
+                    Errors melodyErrors, phraseErrors;
+                    score (melody, trackAlone (melody.samples, lowLatency, rules, changes),
+                           lowLatency ? 0 : 132, melodyErrors);
+                    const double worst = worstNoteCentre (phrase, stepHz, lowLatency, rules, phraseErrors);
+                    std::printf ("%-11s %-6s %-6s | %6d %7.2f %8d %8.2f | %8d %9.2f %8u\n", c.name,
+                                 lowLatency ? "low" : "normal", rules ? "on" : "off", melodyErrors.valid,
+                                 100.0 * melodyErrors.gross / std::max (1, melodyErrors.valid),
+                                 melodyErrors.octaveOrSub, melodyErrors.medianOthers(),
+                                 phraseErrors.midNoteOctaveOrSub, worst, changes);
+                }
+            }
+        }
+        std::printf (
+            "\nvalid: analyses with a valid output over sung windows; gross: more than 50 cents off the "
+            "truth;\noct/sub: of those, an octave above or 2 to 8 times the period; median: of the "
+            "others;\nmid-note oct/sub: such errors of the engine's tracker in the middle of the phrase's "
+            "notes;\nworst note c: worst note centre of the corrected phrase off its step; changed: "
+            "analyses the rules changed.\npink: noise throughout, its power that far below the voice's "
+            "while it sounds; breathy: aspiration about 17 dB\nbelow the voiced part, gated by the glottal "
+            "cycle, over a soft source.\n\n");
+        std::fflush (stdout);
+    }
+}
+} // namespace
+
+BENCHMARK (trackerInNoise)->Iterations (1)->Repetitions (1)->Unit (benchmark::kSecond);

@@ -1,0 +1,12 @@
+#include "TuneProcessor.h"
+
+// Everything that listens to the engine's tracker analyses, on the audio thread, once per analysis
+// (every 3 ms). One line per consumer; none may allocate, lock or wait.
+
+void TuneProcessor::analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept
+{
+    // Only while the graph is shown: with it off this costs one relaxed load per analysis.
+    if (graphShown.load (std::memory_order_relaxed))
+        graphFifo.push (pitchRecordOf (engine, sampleIndex));
+    liveDetection.analysed (engine.tracker);
+}

@@ -1,0 +1,39 @@
+#include "SavedState.h"
+
+#include "BoundedXml.h"
+#include "StateSchema.h"
+
+std::optional<std::string_view> SavedState::unwrap (const void* data, size_t sizeInBytes)
+{
+    constexpr size_t headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return std::nullopt;
+    const auto* bytes = static_cast<const char*> (data);
+    if (std::string_view (bytes, 4) != "VC2!")
+        return std::nullopt;
+    const size_t length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    // The text and its terminating NUL must both lie inside the block.
+    if (length == 0 || length >= sizeInBytes - headerBytes || bytes[headerBytes + length] != '\0')
+        return std::nullopt;
+    return std::string_view (bytes + headerBytes, length);
+}
+
+std::unique_ptr<juce::XmlElement> SavedState::readBlob (const void* data, size_t sizeInBytes,
+                                                        const juce::StringArray& parameterIds)
+{
+    const auto text = unwrap (data, sizeInBytes);
+    if (!text)
+        return nullptr;
+    return readText (*text, parameterIds);
+}
+
+std::unique_ptr<juce::XmlElement> SavedState::readText (std::string_view xmlText,
+                                                        const juce::StringArray& parameterIds)
+{
+    BoundedXml::Limits limits;
+    limits.maxBytes = maxXmlBytes;
+    const auto document = BoundedXml::parse (xmlText, limits);
+    if (!document)
+        return nullptr;
+    return StateSchema::clean (*document, parameterIds);
+}

@@ -1,0 +1,117 @@
+#include "TuningActions.h"
+
+#include "Maqamat.h"
+#include "NoteNames.h"
+#include "TuneParameters.h"
+#include "TuneProcessor.h"
+
+namespace
+{
+bool stepOn (const TuneProcessor& p, int k)
+{
+    const auto* raw = p.apvts.getRawParameterValue (TuneParameters::degreeId (k));
+    return raw != nullptr && raw->load() > 0.5f;
+}
+
+void setParameter (TuneProcessor& p, const juce::String& id, float plain)
+{
+    if (auto* parameter = p.apvts.getParameter (id))
+    {
+        const float normalised = parameter->convertTo0to1 (plain);
+        if (parameter->getValue() == normalised)
+            return;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+}
+} // namespace
+
+Scala::Error TuningActions::importText (TuneProcessor& p, std::string_view text)
+{
+    const auto parsed = Scala::parse (text);
+    if (!parsed.ok)
+        return parsed.error;
+    const auto placed = Scala::place (parsed.scale);
+    if (!placed.ok)
+        return placed.error;
+
+    StepOffsets::Set offsets{};
+    for (int k = 0; k < StepOffsets::numSteps; ++k)
+    {
+        offsets[(size_t) k] = placed.placement.offsetCents[k];
+        setParameter (p, TuneParameters::degreeId (k), placed.placement.on[k] ? 1.0f : 0.0f);
+    }
+    p.stepOffsets.store (offsets);
+    return {};
+}
+
+Scala::Error TuningActions::importFile (TuneProcessor& p, const juce::File& file)
+{
+    Scala::Error error;
+    if (!file.existsAsFile())
+    {
+        error.code = Scala::Error::Code::unreadable;
+        error.value = file.getFullPathName().toStdString();
+        return error;
+    }
+    if (file.getSize() > (juce::int64) Scala::maxFileBytes)
+    {
+        error.code = Scala::Error::Code::tooLarge;
+        error.value = std::to_string (file.getSize());
+        return error;
+    }
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
+    {
+        error.code = Scala::Error::Code::unreadable;
+        error.value = file.getFullPathName().toStdString();
+        return error;
+    }
+    return importText (p, std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+}
+
+std::string TuningActions::describe (const TuneProcessor& p)
+{
+    StepPattern on{};
+    for (int k = 0; k < kNumSteps; ++k)
+        on[(size_t) k] = stepOn (p, k);
+
+    std::string name = "Custom steps";
+    const auto* stored = p.apvts.getRawParameterValue (TuneParameters::maqam);
+    const int storedIndex =
+        stored != nullptr ? juce::jlimit (0, (int) kMaqamat.size() - 1, (int) stored->load()) : 0;
+    if (stepPattern (kMaqamat[(size_t) storedIndex]) == on)
+        name = std::string ("Maqam ") + kMaqamat[(size_t) storedIndex].nameEn;
+    else
+        for (const auto& maqam : kMaqamat)
+            if (stepPattern (maqam) == on)
+            {
+                name = std::string ("Maqam ") + maqam.nameEn;
+                break;
+            }
+
+    const auto* root = p.apvts.getRawParameterValue (TuneParameters::root);
+    const int rootIndex = root != nullptr ? juce::jlimit (0, 11, (int) root->load()) : 0;
+    return name + " on " + kRootNames[rootIndex];
+}
+
+std::string TuningActions::exportText (const TuneProcessor& p)
+{
+    bool on[24];
+    for (int k = 0; k < 24; ++k)
+        on[k] = stepOn (p, k);
+    const auto offsets = p.stepOffsets.load();
+    return Scala::exportScale (on, offsets.data(), describe (p) + ", 24-step grid with cent offsets");
+}
+
+bool TuningActions::exportFile (const TuneProcessor& p, const juce::File& file)
+{
+    const auto text = exportText (p);
+    return file.replaceWithData (text.data(), text.size());
+}
+
+void TuningActions::resetOffsets (TuneProcessor& p)
+{
+    p.stepOffsets.store ({});
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Typed values in a slider's text box. */
+namespace NumberEntry
+{
+/** Makes the slider keep its value when the typed text holds no number ("abc"), instead of reading
+    it as 0 and jumping to the bottom of its range. Call after the parameter attachment, whose text
+    conversion it keeps for everything else. */
+void keepValueOnBadText (juce::Slider&);
+
+/** True when text reads as a number, with an optional unit after it ("415", " 432.5 Hz", "-3"). */
+bool holdsNumber (const juce::String& text);
+} // namespace NumberEntry

@@ -1,0 +1,200 @@
+#include "DetectPanel.h"
+
+#include "ArabicText.h"
+#include "DetectTexts.h"
+#include "EditorFont.h"
+#include "Maqamat.h"
+#include "NoteNames.h"
+#include "Palette.h"
+#include "TuneParameters.h"
+#include "TuneProcessor.h"
+#include "UiLang.h"
+#include "detect/DetectCatalogue.h"
+
+namespace
+{
+constexpr int titleHeight = 26;
+const juce::Colour barColour{0xff2f9e6e};
+
+juce::String tonicNoteName (const Detect::Candidate& c)
+{
+    const double tonicStep = DetectCatalogue::tonicCents (kMaqamat[(size_t) c.entries[0]]);
+    const int quarterTones = (int) std::lround (tonicStep / 50.0);
+    juce::String name (kRootNames[(c.root + (quarterTones + 1) / 2) % 12]);
+    if (quarterTones % 2 != 0)
+        name << " " << DetectTexts::halfFlat();
+    return name;
+}
+} // namespace
+
+DetectPanel::DetectPanel (TuneProcessor& p, std::function<void()> applied)
+    : processor (p)
+    , onApplied (std::move (applied))
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        auto& b = applyButtons[r];
+        b.setColour (juce::TextButton::buttonColourId, kField);
+        b.setColour (juce::TextButton::textColourOffId, kText);
+        b.onClick = [this, r] { apply (r); };
+        addChildComponent (b);
+    }
+    withIntonation.setColour (juce::ToggleButton::textColourId, kLabel);
+    withIntonation.setColour (juce::ToggleButton::tickColourId, kText);
+    withIntonation.setColour (juce::ToggleButton::tickDisabledColourId, kTextDim);
+    addChildComponent (withIntonation);
+    applyLanguage();
+}
+
+void DetectPanel::applyLanguage()
+{
+    for (auto& b : applyButtons)
+    {
+        b.setButtonText (ArabicText::forDisplay (DetectTexts::apply()));
+        b.setTooltip (ArabicText::forDisplay (DetectTexts::applyTooltip()));
+    }
+    withIntonation.setButtonText (ArabicText::forDisplay (DetectTexts::withIntonation()));
+    repaint();
+}
+
+void DetectPanel::setPolling (bool shouldPoll)
+{
+    if (shouldPoll)
+        startTimerHz (10);
+    else
+        stopTimer();
+}
+
+void DetectPanel::timerCallback()
+{
+    show (processor.liveDetection.latest());
+}
+
+void DetectPanel::show (const Detect::Result& result)
+{
+    shown = result;
+    for (int r = 0; r < rows; ++r)
+        applyButtons[r].setVisible (r < shown.numCandidates);
+    bool measured = false;
+    for (int k = 0; k < Detect::numSteps && shown.numCandidates > 0; ++k)
+        measured = measured || shown.candidates[0].intonation[k].measured;
+    withIntonation.setVisible (measured);
+    repaint();
+}
+
+void DetectPanel::apply (int row)
+{
+    if (row < 0 || row >= shown.numCandidates)
+        return;
+    const auto& c = shown.candidates[row];
+    const int maqam = c.entries[0];
+    if (maqam < 0 || maqam >= (int) kMaqamat.size())
+        return;
+
+    using namespace TuneParameters;
+    const auto pattern = stepPattern (kMaqamat[(size_t) maqam]);
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> changes;
+    auto add = [this, &changes] (const juce::String& id, float plain)
+    {
+        if (auto* p = processor.apvts.getParameter (id))
+            changes.emplace_back (p, p->convertTo0to1 (plain));
+    };
+    add (TuneParameters::maqam, (float) maqam);
+    for (int k = 0; k < kNumSteps; ++k)
+        add (degreeId (k), pattern[(size_t) k] ? 1.0f : 0.0f);
+    add (root, (float) c.root);
+    add (tuning, (float) juce::jlimit (415.0, 466.0, c.tuningHz));
+    add (rootHalfFlat, 0.0f);
+
+    // One gesture: every parameter's begins before any changes and ends after all have changed.
+    for (auto& [p, v] : changes)
+        p->beginChangeGesture();
+    for (auto& [p, v] : changes)
+        p->setValueNotifyingHost (v);
+    for (auto& [p, v] : changes)
+        p->endChangeGesture();
+
+    // The step offsets are no host parameters (they live in the saved state): stored beside the gesture.
+    if (withIntonation.isVisible() && withIntonation.getToggleState())
+    {
+        StepOffsets::Set offsets{};
+        for (int k = 0; k < kNumSteps; ++k)
+            if (c.stepEnabled[k] && c.intonation[k].measured)
+                offsets[(size_t) k] = c.intonation[k].cents;
+        processor.stepOffsets.store (offsets);
+    }
+
+    if (onApplied)
+        onApplied();
+}
+
+juce::Rectangle<int> DetectPanel::rowArea (int row) const
+{
+    auto area = getLocalBounds().reduced (10, 6);
+    area.removeFromTop (titleHeight);
+    const int h = area.getHeight() / rows;
+    return area.withY (area.getY() + row * h).withHeight (h);
+}
+
+juce::Rectangle<int> DetectPanel::barArea (int row) const
+{
+    auto r = rowArea (row).reduced (0, 4);
+    r.removeFromRight (96);
+    return r.removeFromBottom (6);
+}
+
+void DetectPanel::resized()
+{
+    withIntonation.setBounds (
+        getLocalBounds().reduced (10, 6).removeFromTop (titleHeight).removeFromRight (190));
+    for (int r = 0; r < rows; ++r)
+        applyButtons[r].setBounds (rowArea (r).removeFromRight (86).withSizeKeepingCentre (86, 26));
+}
+
+void DetectPanel::paint (juce::Graphics& g)
+{
+    g.setColour (kBg.withAlpha (0.94f));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    g.setColour (kPanelEdge);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 6.0f, 1.0f);
+
+    const bool english = UiLang::english();
+    const auto textJustification =
+        english ? juce::Justification::centredLeft : juce::Justification::centredRight;
+    auto title = getLocalBounds().reduced (10, 6).removeFromTop (titleHeight);
+    if (withIntonation.isVisible())
+        title.removeFromRight (withIntonation.getWidth() + 6);
+    g.setColour (kTextDim);
+    g.setFont (editorFont (12.5f));
+    const auto status =
+        shown.numCandidates == 0 ? DetectTexts::listening() : DetectTexts::heardSoFar (shown.stableSeconds);
+    g.drawText (ArabicText::forDisplay (status), title, textJustification);
+
+    for (int r = 0; r < juce::jmin (rows, shown.numCandidates); ++r)
+    {
+        const auto& c = shown.candidates[r];
+        auto text = rowArea (r).reduced (0, 4);
+        text.removeFromRight (96);
+        text.removeFromBottom (8);
+
+        juce::StringArray names;
+        for (int n = 0; n < c.numEntries; ++n)
+        {
+            const auto& m = kMaqamat[(size_t) c.entries[n]];
+            names.add (juce::String::fromUTF8 (english ? m.nameEn : m.nameAr));
+        }
+        const auto line = names.joinIntoString (" / ") + "   " + DetectTexts::tonic() + " " +
+                          tonicNoteName (c) + " " + juce::String (c.tonicHz, 1) + " Hz   " +
+                          juce::String (juce::roundToInt (100.0 * c.confidence)) + "%";
+        g.setColour (r == 0 ? kText : kLabel);
+        g.setFont (editorFont (r == 0 ? 15.0f : 13.5f, r == 0));
+        g.drawFittedText (ArabicText::forDisplay (line), text, textJustification, 1, 0.8f);
+
+        const auto bar = barArea (r);
+        g.setColour (kField);
+        g.fillRect (bar);
+        g.setColour (barColour);
+        g.fillRect (
+            bar.withWidth (juce::roundToInt (bar.getWidth() * juce::jlimit (0.0, 1.0, c.confidence))));
+    }
+}

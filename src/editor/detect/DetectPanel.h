@@ -1,0 +1,46 @@
+#pragma once
+
+#include "detect/DetectTypes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TuneProcessor;
+
+/** The detection panel over the meter: the best three candidates of the processor's live detection
+    (name, tonic, confidence, a bar that grows with the evidence) with an Apply button each. Polls the
+    processor's snapshot while polling is on; show() displays a given snapshot (and is what the poll
+    calls). Apply writes maqam, the 24 steps, root, tuning (and clears the root's half-flat) as one
+    gesture for the host, with "with intonation" ticked also the measured step offsets (the best
+    candidate's; the others have none), then calls onApplied. Message thread only. */
+class DetectPanel : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int rows = 3;
+
+    DetectPanel (TuneProcessor& processor, std::function<void()> onApplied);
+
+    void setPolling (bool shouldPoll);
+    void show (const Detect::Result& result);
+    void apply (int row);
+    void applyLanguage();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Where paint draws row r's evidence bar (full width). */
+    juce::Rectangle<int> barArea (int row) const;
+
+    juce::TextButton applyButtons[rows];
+    /** Shown while the best candidate has measured intonation: Apply also sets the step offsets. */
+    juce::ToggleButton withIntonation;
+    Detect::Result shown;
+
+private:
+    void timerCallback() override;
+    juce::Rectangle<int> rowArea (int row) const;
+
+    TuneProcessor& processor;
+    std::function<void()> onApplied;
+};

@@ -1,0 +1,48 @@
+#include "DetectTexts.h"
+
+#include "UiText.h"
+
+// The texts themselves live in the translation table (UiTextTable.cpp); these name the keys.
+namespace DetectTexts
+{
+juce::String detectButton()
+{
+    return UiText::get ("button.detect");
+}
+
+juce::String listening()
+{
+    return UiText::get ("detect.listening");
+}
+
+juce::String heardSoFar (double stableSeconds)
+{
+    return UiText::get ("detect.heardBefore") + juce::String (juce::roundToInt (stableSeconds)) +
+           UiText::get ("detect.heardAfter");
+}
+
+juce::String tonic()
+{
+    return UiText::get ("detect.tonic");
+}
+
+juce::String halfFlat()
+{
+    return UiText::get ("detect.halfFlat");
+}
+
+juce::String apply()
+{
+    return UiText::get ("detect.apply");
+}
+
+juce::String withIntonation()
+{
+    return UiText::get ("detect.withIntonation");
+}
+
+juce::String applyTooltip()
+{
+    return UiText::get ("tip.detectApply");
+}
+} // namespace DetectTexts

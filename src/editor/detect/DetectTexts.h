@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The detection panel's texts in the interface language, from the translation table (stored order;
+    shape Arabic before drawing). */
+namespace DetectTexts
+{
+juce::String detectButton();
+juce::String listening(); ///< shown while there is not enough to propose anything
+juce::String heardSoFar (double stableSeconds);
+juce::String tonic();
+juce::String halfFlat(); ///< after a note name
+juce::String apply();
+juce::String withIntonation();
+juce::String applyTooltip();
+} // namespace DetectTexts

@@ -1,0 +1,40 @@
+#include "GraphLabels.h"
+
+#include "ArabicText.h"
+#include "EditorFont.h"
+#include "GraphNoteNames.h"
+#include "UiText.h"
+
+juce::String GraphLabels::detectedText (bool english)
+{
+    return UiText::get ("graph.input", english);
+}
+
+juce::String GraphLabels::correctedText (bool english)
+{
+    return UiText::get ("graph.corrected", english);
+}
+
+juce::Image GraphLabels::render (const juce::String& text, float height)
+{
+    const auto shown = ArabicText::forDisplay (text);
+    const auto font = editorFont (height);
+    const int width = juce::jmax (1, (int) std::ceil (font.getStringWidthFloat (shown)) + 2);
+    const int rows = (int) std::ceil (height * 1.25f);
+    juce::Image image (juce::Image::ARGB, width, rows, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    g.drawText (shown, image.getBounds(), juce::Justification::centredLeft, false);
+    return image;
+}
+
+void GraphLabels::build (bool english)
+{
+    for (int q = 0; q < 24; ++q)
+        names[(size_t) q] = render (graphPitchName (q, english), 10.5f);
+    detected = render (detectedText (english), 10.5f);
+    corrected = render (correctedText (english), 10.5f);
+    built = true;
+    builtEnglish = english;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+/** Every text the pitch graph shows, rendered once as masks (white text on transparent ARGB) so that a
+    frame only copies pixels: the 24 quarter-tone names and the two legend entries. Building allocates;
+    looking up never does. */
+class GraphLabels
+{
+public:
+    /** Renders all texts for a language (the message thread, outside paint). */
+    void build (bool english);
+
+    bool isBuiltFor (bool english) const { return built && builtEnglish == english; }
+
+    const juce::Image& pitchName (int pitchClass24) const
+    {
+        return names[(size_t) (((pitchClass24 % 24) + 24) % 24)];
+    }
+    const juce::Image& detectedLegend() const { return detected; }
+    const juce::Image& correctedLegend() const { return corrected; }
+
+    /** What the legend says, in a language (logical order, before shaping). */
+    static juce::String detectedText (bool english);
+    static juce::String correctedText (bool english);
+
+private:
+    static juce::Image render (const juce::String& text, float height);
+
+    std::array<juce::Image, 24> names;
+    juce::Image detected, corrected;
+    bool built = false, builtEnglish = false;
+};

@@ -1,0 +1,220 @@
+#include "PitchGraph.h"
+
+#include "ImageRuns.h"
+#include "Palette.h"
+#include "PixelCanvas.h"
+#include "TraceSpans.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kGutter = 54;              ///< left of the plot: room for the note names
+constexpr double kMaxJoinSeconds = 0.05; ///< two analyses further apart than this leave a gap
+} // namespace
+
+PitchGraph::PitchGraph (PitchRecordFifo& fifo, std::function<GridScale()> source)
+    : queue (fifo)
+    , scaleSource (std::move (source))
+{
+    setOpaque (true);
+    if (scaleSource)
+        currentScale = scaleSource();
+    // Before any voice: the octave and a half from a fifth below the root.
+    follower = PitchRangeFollower (centsAbove440 (currentScale.tonicHz > 0.0 ? currentScale.tonicHz : 440.0) -
+                                   700.0);
+    setLanguage (true);
+}
+
+void PitchGraph::setLanguage (bool isEnglish)
+{
+    english = isEnglish;
+    if (!labels.isBuiltFor (english))
+        labels.build (english);
+    repaint();
+}
+
+void PitchGraph::tick (double dtSeconds)
+{
+    PitchRecord record;
+    while (queue.pop (record))
+        points.add (record);
+    if (scaleSource)
+        currentScale = scaleSource();
+
+    // The last second's voiced pitches, both traces.
+    double lo = 1.0e9, hi = -1.0e9;
+    for (int i = points.firstWithin (1.0); i < points.size(); ++i)
+    {
+        const auto& p = points.fromOldest (i);
+        if (!p.voiced)
+            continue;
+        for (float hz : {p.detectedHz, p.correctedHz})
+        {
+            const double c = centsAbove440 (hz);
+            lo = juce::jmin (lo, c);
+            hi = juce::jmax (hi, c);
+        }
+    }
+    follower.follow (hi >= lo, lo, hi, dtSeconds);
+}
+
+void PitchGraph::resized()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    background = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    juce::Graphics g (background);
+    g.fillAll (kBg);
+    const auto r = getLocalBounds().toFloat();
+    g.setColour (kMeterFace); // the meter's own face: switching keeps the frame
+    g.fillRoundedRectangle (r, 8.0f);
+    g.setColour (kMeterEdge);
+    g.drawRoundedRectangle (r, 8.0f, 1.0f);
+    frame = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+}
+
+juce::Rectangle<int> PitchGraph::plotArea() const
+{
+    return getLocalBounds().withTrimmedLeft (kGutter).withTrimmedRight (10).reduced (0, 8);
+}
+
+double PitchGraph::yOfCents (double cents) const
+{
+    const auto plot = plotArea();
+    return plot.getBottom() -
+           (cents - follower.lowCents()) / PitchRangeFollower::spanCents * (double) plot.getHeight();
+}
+
+double PitchGraph::xOfSeconds (double seconds) const
+{
+    const auto plot = plotArea();
+    return PitchHistory::xOf (seconds, points.newestSeconds(), plot.getX(), plot.getRight());
+}
+
+void PitchGraph::paint (juce::Graphics& g)
+{
+    if (!frame.isValid() || frame.getBounds() != getLocalBounds())
+        resized(); // a paint before any layout: the only time paint allocates
+    if (!frame.isValid())
+        return;
+    {
+        PixelCanvas canvas (frame);
+        canvas.copyFrom (background);
+        drawGrid (canvas);
+        drawTraces (canvas);
+        drawLegend (canvas);
+    }
+    // At one physical pixel per pixel the frame goes out as solid runs (no allocation); a scaled
+    // display gets the image drawn, smoothed, instead.
+    if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 0.001f)
+        fillFromImageByRuns (g, frame);
+    else
+        g.drawImage (frame, getLocalBounds().toFloat());
+}
+
+void PitchGraph::drawGrid (PixelCanvas& canvas)
+{
+    const auto plot = plotArea();
+    const int count =
+        placeGridLines (currentScale, follower.lowCents(), follower.highCents(), lines, maxGridLines);
+
+    // The step the engine holds now is lit: its line nearest the newest corrected pitch.
+    int held = -1;
+    if (!points.empty() && points.fromOldest (points.size() - 1).voiced)
+    {
+        const auto& newest = points.fromOldest (points.size() - 1);
+        const double cents = centsAbove440 (newest.correctedHz);
+        for (int i = 0; i < count; ++i)
+            if (lines[i].step == newest.targetStep && lines[i].enabled &&
+                (held < 0 || std::abs (lines[i].cents - cents) < std::abs (lines[held].cents - cents)))
+                held = i;
+    }
+
+    canvas.setClip (plot);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& line = lines[i];
+        const auto y = (float) yOfCents (line.cents);
+        const auto grey = i == held ? kDivLight : kDivDark;
+        if (line.isRoot)
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(),
+                                   kBlue.withAlpha (i == held ? 1.0f : 0.75f));
+        else if (line.bypassed)
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(), grey, 3, 3);
+        else
+            canvas.horizontalLine (y, plot.getX(), plot.getRight(), grey);
+    }
+
+    // Names in the gutter, right-aligned; the root's first, then the others where they do not collide.
+    canvas.setClip (getLocalBounds().withWidth (kGutter - 4));
+    float taken[maxGridLines];
+    int numTaken = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& line = lines[i];
+            if (line.isRoot != (pass == 0))
+                continue;
+            const auto y = (float) yOfCents (line.cents);
+            bool collides = false;
+            for (int k = 0; k < numTaken; ++k)
+                collides = collides || std::abs (taken[k] - y) < 11.0f;
+            if (collides)
+                continue;
+            taken[numTaken++] = y;
+            const auto& mask = labels.pitchName (line.pitchClass24);
+            canvas.drawMask (mask, kGutter - 6 - mask.getWidth(),
+                             (int) std::lround (y) - mask.getHeight() / 2, line.isRoot ? kText : kTextDim);
+        }
+}
+
+void PitchGraph::drawTraces (PixelCanvas& canvas)
+{
+    const auto plot = plotArea();
+    canvas.setClip (plot);
+    const int first = points.firstWithin (PitchHistory::windowSeconds + 0.1);
+
+    for (const bool corrected : {false, true})
+    {
+        TraceSpans trace (canvas, corrected ? kYellow : kTextDim, corrected ? 1.0f : 0.75f, plot.getX(),
+                          plot.getRight());
+        const PitchPoint* previous = nullptr;
+        for (int i = first; i < points.size(); ++i)
+        {
+            const auto& p = points.fromOldest (i);
+            if (!p.voiced)
+            {
+                trace.finish();
+                previous = nullptr;
+                continue;
+            }
+            const double x = xOfSeconds (p.seconds);
+            const double y = yOfCents (centsAbove440 (corrected ? p.correctedHz : p.detectedHz));
+            if (previous != nullptr && p.seconds - previous->seconds <= kMaxJoinSeconds)
+                trace.lineTo (x, y);
+            else
+                trace.moveTo (x, y);
+            previous = &p;
+        }
+    }
+}
+
+void PitchGraph::drawLegend (PixelCanvas& canvas)
+{
+    const auto plot = plotArea();
+    canvas.setClip (plot);
+    int x = plot.getX() + 8;
+    const int y = plot.getY() + 2;
+    for (const bool corrected : {false, true})
+    {
+        const auto colour = corrected ? kYellow : kTextDim;
+        const auto& mask = corrected ? labels.correctedLegend() : labels.detectedLegend();
+        // A short stroke of the trace's colour, before its name in English, after it in Arabic.
+        const int strokeX = english ? x : x + mask.getWidth() + 4;
+        canvas.horizontalLine ((float) y + (float) mask.getHeight() / 2.0f - 0.5f, strokeX, strokeX + 12,
+                               colour);
+        canvas.drawMask (mask, english ? x + 16 : x, y, colour);
+        x += 16 + mask.getWidth() + 14;
+    }
+}

@@ -1,0 +1,137 @@
+#include "UiText.h"
+
+// The reviewed translation table. One line per text: {key, English, Arabic}.
+// Arabic: plain words a singer knows (مقام، درجة، قرار، تصحيح، سرعة، اهتزاز). Numbers and the units
+// Hz, ms and % stay as the editor writes them in both languages.
+
+namespace UiText
+{
+const std::vector<Entry>& editorTable()
+{
+    static const std::vector<Entry> table{
+        // Captions of the control panel.
+        {"caption.correction", "Correction", "التصحيح"},
+        {"caption.vibrato", "Vibrato", "الاهتزاز"},
+        {"caption.speed", "Retune Speed", "سرعة التصحيح"},
+        {"caption.root", "Root Note", "القرار"},
+        {"caption.scale", "Scale", "المقام"},
+        // Buttons. The language button names the language it switches to.
+        {"button.lowLatency", "Low Latency", "زمن استجابة منخفض"},
+        {"button.language", "عربي", "English"},
+        {"button.graph", "Graph", "المنحنى"},
+        // Live maqam detection: the header button and the panel over the meter. The number of seconds
+        // goes between heardBefore and heardAfter.
+        {"button.detect", "Detect", "كشف"},
+        {"detect.listening", "Listening... sing or play a few phrases", "جارٍ الاستماع... غنِّ أو اعزف بضع جمل"},
+        {"detect.heardBefore", "Best matches after ", "أقرب المقامات بعد "},
+        {"detect.heardAfter", " s of steady pitch", " ث من النغمات الثابتة"},
+        {"detect.tonic", "tonic", "القرار"},
+        {"detect.halfFlat", "half-flat", "نصف بيمول"},
+        {"detect.apply", "Apply", "تطبيق"},
+        {"detect.withIntonation", "with intonation", "مع التنغيم"},
+        {"tip.detectApply", "Set the maqam, its steps, the root and the tuning, then stop detecting",
+         "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف"},
+        // Row names of the step strip.
+        {"strip.bypass", "Bypass", "تجاوز"},
+        {"strip.scale", "Scale", "الدرجات"},
+        // The maqam box when the steps no longer match the maqam it names.
+        {"maqam.modifiedMark", " *", " *"},
+        {"maqam.modified", "steps changed by hand", "الدرجات معدّلة يدويًا"},
+        // Tooltips.
+        {"tip.amount",
+         "Correction: how strongly the voice is pulled to the nearest step (0 % leaves it as sung)",
+         "التصحيح: مقدار شدّ الصوت إلى أقرب درجة (0 % يتركه كما غُنّي)"},
+        {"tip.vibrato", "Vibrato: adds an even vibrato to the corrected voice",
+         "الاهتزاز: يضيف اهتزازًا منتظمًا إلى الصوت المصحَّح"},
+        {"tip.speed",
+         "Retune speed: how long a note takes to reach its step (short sounds robotic, long natural)",
+         "سرعة التصحيح: الزمن الذي تحتاجه النغمة لتبلغ درجتها (القصير آليّ الوقع والطويل طبيعي)"},
+        {"tip.root", "Root note: the note the 24 quarter-tone steps are counted from",
+         "القرار: النغمة التي تُعدّ منها الدرجات الأربع والعشرون بأرباع الصوت"},
+        {"tip.tuning", "Tuning of A4 in Hz: drag, or double-click and type a number",
+         "ضبط نغمة A4 بالهرتز: اسحب، أو انقر مرتين واكتب رقمًا"},
+        {"tip.maqam", "Maqam: switches on exactly its steps; choosing it again restores them",
+         "المقام: يفعّل درجاته وحدها؛ واختياره مرة أخرى يعيدها"},
+        {"tip.lowLatency", "Low-latency mode for live monitoring (a little less clean, much less delay)",
+         "وضع زمن الاستجابة المنخفض للاستماع الحي (أقل نقاءً قليلًا، وتأخير أقل بكثير)"},
+        {"tip.language", "Show the interface in Arabic", "اعرض الواجهة بالإنجليزية"},
+        {"tip.graph", "Show the pitch of the last six seconds instead of the cents meter",
+         "اعرض طبقة الصوت في الثواني الست الأخيرة بدل مقياس السنت"},
+        // The pitch graph's legend.
+        {"graph.input", "Input", "الصوت"},
+        {"graph.corrected", "Corrected", "بعد التصحيح"},
+        {"tip.bypassRow",
+         "Bypass row: notes that snap to a lit step pass uncorrected. Click a cell to switch it.",
+         "صف التجاوز: النغمات التي تقع على درجة مضاءة تمرّ بلا تصحيح. انقر الخانة لتبديلها."},
+        {"tip.scaleRow", "Scale row: the steps the voice is corrected to. Click a cell to switch it.",
+         "صف الدرجات: الدرجات التي يُصحَّح إليها الصوت. انقر الخانة لتبديلها."},
+        // The tuning controls of the step strip (TuningTexts).
+        {"tuning.button", "Tuning", "الدوزان"},
+        {"tip.tuning.button", "Tuning: load or save a Scala scale, choose a tuning, reset the step offsets",
+         "الدوزان: تحميل سلّم Scala أو حفظه، واختيار دوزان، وتصفير انحرافات الدرجات"},
+        {"tuning.loadScl", "Load .scl file...", "تحميل ملف scl..."},
+        {"tuning.saveScl", "Save as .scl file...", "حفظ كملف scl..."},
+        {"tuning.library", "Library", "المكتبة"},
+        {"tuning.presetGrid", "Quarter-tone grid (24 equal)", "شبكة أرباع الصوت (24 متساوية)"},
+        {"tuning.presetCommas53", "Nearest of 53 commas (53 equal)", "أقرب كوما من 53 (53 متساوية)"},
+        {"tuning.openFolder", "Open the tunings folder", "فتح مجلد الدوزانات"},
+        {"tuning.resetOffsets", "Reset offsets", "تصفير الانحرافات"},
+        {"tuning.editHint",
+         "On a scale cell: Alt-drag or wheel sets its offset (Shift: 0.1 cent), double-click resets it",
+         "على خانة السلّم: اسحب مع Alt أو أدر العجلة لضبط الانحراف (Shift: عُشر سنت)، وانقر مرتين للتصفير"},
+        {"tuning.loadFailedTitle", "The scale file was not loaded", "لم يُحمَّل ملف السلّم"},
+        {"tuning.saveFailedTitle", "The scale file was not saved", "لم يُحفَظ ملف السلّم"},
+        {"tuning.saveFailed", "Could not write", "تعذّرت الكتابة إلى"},
+        {"tuning.chooseToLoad", "Load a Scala scale file", "تحميل ملف سلّم Scala"},
+        {"tuning.chooseToSave", "Save the steps as a Scala scale file", "حفظ الدرجات كملف سلّم Scala"},
+        // The standalone app with no audio device.
+        {"message.noDevice",
+         "No audio device could be opened. Open Options > Audio/MIDI Settings and choose a device "
+         "(with JACK or PipeWire, the JACK type; start the JACK server first).",
+         "تعذّر فتح أي جهاز صوت. افتح الخيارات ثم إعدادات الصوت و MIDI واختر جهازًا "
+         "(مع JACK أو PipeWire اختر نوع JACK، وشغّل خادم JACK أولًا)."},
+    };
+    return table;
+}
+
+const std::vector<Entry>& wrapperTable()
+{
+    static const std::vector<Entry> table{
+        {"Options", "Options", "الخيارات"},
+        {"Audio/MIDI Settings...", "Audio/MIDI Settings...", "إعدادات الصوت و MIDI..."},
+        {"Save current state...", "Save current state...", "حفظ الحالة الحالية..."},
+        {"Load a saved state...", "Load a saved state...", "تحميل حالة محفوظة..."},
+        {"Reset to default state", "Reset to default state", "العودة إلى الحالة الافتراضية"},
+        {"Audio/MIDI Settings", "Audio/MIDI Settings", "إعدادات الصوت و MIDI"},
+        {"Save current state", "Save current state", "حفظ الحالة الحالية"},
+        {"Load a saved state", "Load a saved state", "تحميل حالة محفوظة"},
+        {"Error whilst saving", "Error whilst saving", "خطأ أثناء الحفظ"},
+        {"Couldn't write to the specified file!", "Couldn't write to the specified file!",
+         "تعذّرت الكتابة في الملف المحدد!"},
+        {"Error whilst loading", "Error whilst loading", "خطأ أثناء التحميل"},
+        {"Couldn't read from the specified file!", "Couldn't read from the specified file!",
+         "تعذّرت القراءة من الملف المحدد!"},
+        {"Audio input is muted to avoid feedback loop", "Audio input is muted to avoid feedback loop",
+         "دخل الصوت مكتوم لتجنّب الصفير (التغذية الراجعة)"},
+        {"Settings...", "Settings...", "الإعدادات..."},
+        {"Feedback Loop:", "Feedback Loop:", "التغذية الراجعة:"},
+        {"Mute audio input", "Mute audio input", "كتم دخل الصوت"},
+        {"Audio device type:", "Audio device type:", "نوع جهاز الصوت:"},
+        {"Output:", "Output:", "المخرج:"},
+        {"Input:", "Input:", "المدخل:"},
+        {"Device:", "Device:", "الجهاز:"},
+        {"Sample rate:", "Sample rate:", "معدل العينات:"},
+        {"Audio buffer size:", "Audio buffer size:", "حجم ذاكرة الصوت المؤقتة:"},
+        {"Test", "Test", "تجربة"},
+        {"Active output channels:", "Active output channels:", "قنوات الخرج الفعالة:"},
+        {"Active input channels:", "Active input channels:", "قنوات الدخل الفعالة:"},
+        {"none", "none", "لا شيء"},
+        {"Error when trying to open audio device!", "Error when trying to open audio device!",
+         "حدث خطأ عند محاولة فتح جهاز الصوت!"},
+        {"Active MIDI inputs:", "Active MIDI inputs:", "مداخل MIDI الفعالة:"},
+        {"No MIDI inputs available", "No MIDI inputs available", "لا توجد مداخل MIDI"},
+        {"Show advanced settings...", "Show advanced settings...", "إظهار الإعدادات المتقدمة..."},
+    };
+    return table;
+}
+} // namespace UiText

@@ -1,0 +1,103 @@
+#include "StepOffsetCells.h"
+
+#include "EditorFont.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 kShowValueMs = 1200; ///< how long the value stays up after a wheel notch
+const juce::Colour kMarkColour{0xffd99a3a};
+} // namespace
+
+StepOffsetCells::StepOffsetCells (StepOffsets& o)
+    : offsets (o)
+{
+}
+
+juce::String StepOffsetCells::format (float cents)
+{
+    const float tenths = std::round (cents * 10.0f);
+    const bool whole = std::fmod (tenths, 10.0f) == 0.0f;
+    return (cents > 0.0f ? "+" : "") + juce::String (cents, whole ? 0 : 1);
+}
+
+void StepOffsetCells::drawMark (juce::Graphics& g, juce::Rectangle<float> cell, float cents, bool cellOn)
+{
+    if (cents == 0.0f)
+        return;
+    // A tick at the right edge, up to 14 px from the middle at 50 cents.
+    const float y = cell.getCentreY() - cents / StepOffsets::maxCents * 14.0f;
+    g.setColour (kMarkColour);
+    g.fillRect (juce::Rectangle<float> (cell.getRight() - 5.0f, y - 1.0f, 4.0f, 2.0f));
+
+    g.setColour (cellOn ? juce::Colour (0xff052a44) : juce::Colour (0xffc9ced4));
+    g.setFont (editorFont (8.0f));
+    g.drawText (format (cents), cell.withTop (cell.getBottom() - 10.0f).toNearestInt(),
+                juce::Justification::centred, false);
+}
+
+int StepOffsetCells::editingColumn() const
+{
+    if (dragColumn >= 0)
+        return dragColumn;
+    if (lastColumn >= 0 && juce::Time::getMillisecondCounter() - lastEditMs < kShowValueMs)
+        return lastColumn;
+    return -1;
+}
+
+float StepOffsetCells::offset (int column) const
+{
+    if (column < 0 || column >= StepOffsets::numSteps)
+        return 0.0f;
+    return offsets.load()[(size_t) column];
+}
+
+void StepOffsetCells::set (int column, double cents)
+{
+    offsets.storeOne (column, cents);
+    lastColumn = column;
+    lastEditMs = juce::Time::getMillisecondCounter();
+}
+
+bool StepOffsetCells::beginDrag (int column, const juce::MouseEvent& event)
+{
+    if (!(event.mods.isAltDown() || event.mods.isCtrlDown() || event.mods.isCommandDown()))
+        return false;
+    dragColumn = column;
+    dragCents = offset (column);
+    lastY = event.position.y;
+    set (column, dragCents);
+    return true;
+}
+
+bool StepOffsetCells::drag (const juce::MouseEvent& event)
+{
+    if (dragColumn < 0)
+        return false;
+    const double centsPerPixel = event.mods.isShiftDown() ? 0.05 : 0.5;
+    dragCents = juce::jlimit (-50.0, 50.0, dragCents + (lastY - event.position.y) * centsPerPixel);
+    lastY = event.position.y;
+    set (dragColumn, dragCents);
+    return true;
+}
+
+void StepOffsetCells::endDrag()
+{
+    dragColumn = -1;
+}
+
+void StepOffsetCells::wheel (int column, const juce::MouseEvent& event,
+                             const juce::MouseWheelDetails& details)
+{
+    const float delta = details.deltaY != 0.0f ? details.deltaY : details.deltaX;
+    if (delta == 0.0f)
+        return;
+    const double step = event.mods.isShiftDown() ? 0.1 : 1.0;
+    set (column, offset (column) + (delta > 0.0f ? step : -step) * (details.isReversed ? -1.0 : 1.0));
+}
+
+void StepOffsetCells::reset (int column)
+{
+    set (column, 0.0);
+}

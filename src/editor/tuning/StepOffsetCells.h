@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tuning/StepOffsets.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Editing and showing the per-step offsets on the step strip's scale cells.
+
+    Alt- or Ctrl-drag up/down on a cell: 0.5 cent per pixel (Shift: 0.05, for 0.1-cent steps). The wheel:
+    1 cent per notch (Shift: 0.1). Double-click: back to 0. A plain click still flips the step. While an
+    edit runs (and for a moment after a wheel notch) the strip shows the value above the cell. */
+class StepOffsetCells
+{
+public:
+    explicit StepOffsetCells (StepOffsets& offsets);
+
+    /** The offset mark of one scale cell: nothing at 0; else a tick displaced from the cell's middle
+        (up for a raised step) and the signed value at the bottom. */
+    static void drawMark (juce::Graphics&, juce::Rectangle<float> cell, float cents, bool cellOn);
+
+    /** "+3.5", "-10", "+0.1": whole cents without a decimal. */
+    static juce::String format (float cents);
+
+    /** The column being edited, or -1. */
+    int editingColumn() const;
+
+    /** A press on a scale cell: starts an offset drag if Alt or Ctrl is held (then the click must not
+        flip the step). */
+    bool beginDrag (int column, const juce::MouseEvent&);
+    /** True while a drag runs (the event was an offset edit). */
+    bool drag (const juce::MouseEvent&);
+    void endDrag();
+    void wheel (int column, const juce::MouseEvent&, const juce::MouseWheelDetails&);
+    void reset (int column);
+
+    float offset (int column) const;
+
+private:
+    void set (int column, double cents);
+
+    StepOffsets& offsets;
+    int dragColumn = -1;
+    double dragCents = 0.0;
+    float lastY = 0.0f;
+    int lastColumn = -1;
+    juce::uint32 lastEditMs = 0;
+};

@@ -1,0 +1,354 @@
+#include "MaqamDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz
+constexpr double finalNoteWeight = 3.0;     // the final note (qarar) outweighs any one phrase ending
+constexpr double maxRestingSeconds = 2.0;   // a very long held note is not worth more than this
+constexpr double degreeWindowCents = 30.0;  // a degree's own sung pitches, for the root's refinement
+constexpr double degreeMinNotes = 2.0;      // a degree sung fewer times does not move the root
+constexpr double minNoteSeconds = 0.1;      // shorter stable fragments are not notes
+constexpr double confidenceSpread = 0.05;   // score difference that makes one candidate e times likelier
+constexpr double fullFitCorrelation = 0.5;  // a scale fit this good does not lower the confidence
+
+double wrapCents (double c)
+{
+    c = std::fmod (c, 1200.0);
+    return c < 0.0 ? c + 1200.0 : c;
+}
+
+int wrapBin (long long b)
+{
+    const long long m = b % 1200;
+    return (int) (m < 0 ? m + 1200 : m);
+}
+
+void addInterpolated (std::vector<float>& histogram, double pitchClass, double weight)
+{
+    const double lower = std::floor (pitchClass);
+    const double frac = pitchClass - lower;
+    histogram[(size_t) wrapBin ((long long) lower)] += (float) (weight * (1.0 - frac));
+    histogram[(size_t) wrapBin ((long long) lower + 1)] += (float) (weight * frac);
+}
+} // namespace
+
+void MaqamDetector::prepare (const Detect::ScaleEntry* entries, int numEntries, double analysesPerSecond)
+{
+    perSecond = std::max (1.0, analysesPerSecond);
+    filter.prepare (perSecond);
+    scorer.prepare (entries, numEntries);
+    pitchMass.assign (bins, 0.0f);
+    restMass.assign (bins, 0.0f);
+    noteMass.assign (bins, 0.0f);
+    roundNotes.assign (bins, 0.0f);
+    roundPitch.assign (bins, 0.0f);
+    roundRest.assign (bins, 0.0f);
+    pitchCount.assign (bins, 0u);
+    octaveMass.assign ((size_t) (octaves * Detect::numSteps), 0.0f);
+    groupBest.assign ((size_t) scorer.numGroups(), {});
+    reset();
+}
+
+void MaqamDetector::reset()
+{
+    filter.reset();
+    std::fill (pitchMass.begin(), pitchMass.end(), 0.0f);
+    std::fill (restMass.begin(), restMass.end(), 0.0f);
+    std::fill (noteMass.begin(), noteMass.end(), 0.0f);
+    std::fill (pitchCount.begin(), pitchCount.end(), 0u);
+    std::fill (octaveMass.begin(), octaveMass.end(), 0.0f);
+    stableCount = 0.0;
+    restTotal = 0.0;
+    restingNotes = 0;
+    roundStage = -1;
+    const auto round = published.round;
+    published = {};
+    published.round = round + 1;
+}
+
+void MaqamDetector::push (double hz, double confidence)
+{
+    const auto out = filter.push (hz, confidence);
+    if (out.stable)
+        addStable (out.stableCents);
+    if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
+        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
+    if (out.resting)
+        addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds));
+
+    // Live: one bounded slice of an evaluation round every few analyses.
+    if (liveEvaluation && ++analysesSinceSlice >= liveSliceEvery)
+    {
+        analysesSinceSlice = 0;
+        if (roundStage < 0)
+            startRound();
+        else
+            advanceRound();
+    }
+}
+
+void MaqamDetector::finishTake()
+{
+    const auto out = filter.finishTake();
+    if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
+        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
+    if (out.resting)
+        addResting (out.restingCents, finalNoteWeight * std::min (out.restingSeconds, maxRestingSeconds));
+}
+
+const Detect::Result& MaqamDetector::evaluate()
+{
+    startRound();
+    while (!advanceRound())
+    {
+    }
+    return published;
+}
+
+void MaqamDetector::addStable (double absoluteCents)
+{
+    addInterpolated (pitchMass, wrapCents (absoluteCents), 1.0);
+    ++pitchCount[(size_t) wrapBin (std::llround (absoluteCents))];
+    // Octave and quarter tone, counted together so a pitch just below C lands in the next octave's C.
+    const long long quarterTones = std::llround (absoluteCents / 50.0);
+    const long long octave = std::clamp<long long> (quarterTones / Detect::numSteps, 0, octaves - 1);
+    octaveMass[(size_t) (octave * Detect::numSteps + quarterTones % Detect::numSteps)] += 1.0f;
+    stableCount += 1.0;
+}
+
+void MaqamDetector::addResting (double absoluteCents, double weight)
+{
+    addInterpolated (restMass, wrapCents (absoluteCents), weight);
+    restTotal += weight;
+    ++restingNotes;
+}
+
+void MaqamDetector::startRound()
+{
+    std::copy (pitchMass.begin(), pitchMass.end(), roundPitch.begin());
+    std::copy (restMass.begin(), restMass.end(), roundRest.begin());
+    std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
+    roundRestTotal = restTotal;
+    roundStableCount = stableCount;
+    roundRestingNotes = restingNotes;
+    roundStage = 0;
+}
+
+bool MaqamDetector::advanceRound()
+{
+    constexpr int smoothingSlices = bins / ScaleScorer::sliceBins;
+    constexpr int groupSlices = bins / ScaleScorer::slicePositions;
+    const bool enough = roundStableCount >= minStableSeconds * perSecond;
+
+    if (enough && roundStage < 2 * smoothingSlices)
+    {
+        // First every bin is smoothed, then its tolerant match (which reads its neighbours) is taken.
+        const int slice = roundStage % smoothingSlices;
+        const int first = slice * ScaleScorer::sliceBins;
+        if (roundStage == 0)
+            scorer.load (roundPitch.data(), roundRest.data());
+        if (roundStage < smoothingSlices)
+            scorer.smooth (first, first + ScaleScorer::sliceBins);
+        else
+            scorer.tolerate (first, first + ScaleScorer::sliceBins);
+        if (roundStage == 2 * smoothingSlices - 1)
+            scorer.finishSmoothing (roundRestTotal);
+        ++roundStage;
+        return false;
+    }
+    if (enough && roundStage < 2 * smoothingSlices + scorer.numGroups() * groupSlices)
+    {
+        const int g = (roundStage - 2 * smoothingSlices) / groupSlices;
+        const int slice = (roundStage - 2 * smoothingSlices) % groupSlices;
+        auto& best = groupBest[(size_t) g];
+        if (slice == 0)
+            best = {};
+        scorer.scorePositions (g, slice * ScaleScorer::slicePositions,
+                               (slice + 1) * ScaleScorer::slicePositions, best);
+        if (slice == groupSlices - 1)
+            scorer.refinePosition (g, best);
+        ++roundStage;
+        return false;
+    }
+    publishRound();
+    roundStage = -1;
+    return true;
+}
+
+void MaqamDetector::publishRound()
+{
+    Detect::Result r;
+    r.round = published.round + 1;
+    r.stableSeconds = roundStableCount / perSecond;
+    r.restingNotes = roundRestingNotes;
+    r.evidence = 1.0 - std::exp (-r.stableSeconds / evidenceSeconds);
+
+    const int numGroups = scorer.numGroups();
+    if (r.stableSeconds >= minStableSeconds && numGroups > 0)
+    {
+        // Rank the groups (at most 64: an insertion sort of indices on the stack).
+        int order[Detect::maxEntries];
+        for (int g = 0; g < numGroups; ++g)
+        {
+            int i = g;
+            while (i > 0 && groupBest[(size_t) order[i - 1]].score < groupBest[(size_t) g].score)
+            {
+                order[i] = order[i - 1];
+                --i;
+            }
+            order[i] = g;
+        }
+
+        const auto& top = groupBest[(size_t) order[0]];
+        if (top.correlation >= minCorrelation)
+        {
+            double likelihoodSum = 0.0;
+            for (int i = 0; i < numGroups; ++i)
+                likelihoodSum +=
+                    std::exp ((groupBest[(size_t) order[i]].score - top.score) / confidenceSpread);
+
+            r.numCandidates = std::min (numGroups, Detect::maxCandidates);
+            for (int i = 0; i < r.numCandidates; ++i)
+            {
+                const auto& best = groupBest[(size_t) order[i]];
+                auto& c = r.candidates[i];
+                fillCandidate (c, order[i], best);
+                const double likelihood =
+                    std::exp ((best.score - top.score) / confidenceSpread) / likelihoodSum;
+                const double fit = std::clamp (best.correlation / fullFitCorrelation, 0.0, 1.0);
+                c.confidence = std::clamp (r.evidence * likelihood * fit, 0.0, 1.0);
+            }
+            const auto& first = r.candidates[0];
+            measureIntonation (r.candidates[0],
+                               wrapCents (first.tonicCents - scorer.group (order[0]).tonicCents));
+        }
+    }
+    published = r;
+}
+
+void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const ScaleScorer::Best& best) const
+{
+    const auto& g = scorer.group (groupIndex);
+    c.numEntries = g.numEntries;
+    std::copy (g.entries, g.entries + g.numEntries, c.entries);
+    std::copy (g.stepEnabled, g.stepEnabled + Detect::numSteps, c.stepEnabled);
+    c.score = best.score;
+
+    const double rootCents = refineRoot (groupIndex, best.rootCents);
+    c.tonicCents = wrapCents (rootCents + g.tonicCents);
+    const double semitone = std::round (rootCents / 100.0);
+    c.root = (int) semitone % 12;
+    c.tuningHz = 440.0 * std::exp2 ((rootCents - 100.0 * semitone) / 1200.0);
+
+    // The tonic's octave: where its quarter tone was sung most.
+    const long long quarterTone = std::llround (c.tonicCents / 50.0);
+    int octave = 0;
+    for (int o = 1; o < octaves; ++o)
+        if (octaveMass[(size_t) (o * Detect::numSteps + quarterTone % Detect::numSteps)] >
+            octaveMass[(size_t) (octave * Detect::numSteps + quarterTone % Detect::numSteps)])
+            octave = o;
+    const double wrapShift = quarterTone >= Detect::numSteps ? -1200.0 : 0.0;
+    c.tonicHz = c0Hz * std::exp2 ((octave * 1200.0 + c.tonicCents + wrapShift) / 1200.0);
+}
+
+double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
+{
+    // The notes sung near each degree on the semitone grid are compared with it, and the root moves by
+    // their mean deviation: every note counts once, however long it was held, so one long final note
+    // cannot pull the reference. Neutral degrees are left out (their intonation varies between
+    // traditions) unless fewer than two others were sung.
+    const auto& g = scorer.group (groupIndex);
+    double sums[2] = {0.0, 0.0}, counts[2] = {0.0, 0.0};
+    const double minMass = degreeMinNotes;
+    for (int d = 0; d < g.numDegrees; ++d)
+    {
+        double gap = 1200.0;
+        for (int other = 0; other < g.numDegrees; ++other)
+            if (other != d)
+            {
+                const double apart =
+                    std::abs (std::remainder ((double) (g.degreeBins[other] - g.degreeBins[d]), 1200.0));
+                gap = std::min (gap, apart);
+            }
+        const double halfWidth = std::min (degreeWindowCents, 0.5 * gap);
+        double centre = rootCents + g.degreeBins[d], mass = 0.0;
+        for (int iteration = 0; iteration < 3; ++iteration)
+        {
+            double moment = 0.0;
+            mass = 0.0;
+            for (long long b = (long long) std::ceil (centre - halfWidth);
+                 b <= (long long) std::floor (centre + halfWidth); ++b)
+            {
+                const double w = roundNotes[(size_t) wrapBin (b)];
+                mass += w;
+                moment += w * ((double) b - centre);
+            }
+            if (mass < minMass)
+                break;
+            centre += moment / mass;
+        }
+        if (mass < minMass)
+            continue;
+        const int kind = g.neutral[d] ? 1 : 0;
+        sums[kind] += mass * std::remainder (centre - (rootCents + g.degreeBins[d]), 1200.0);
+        counts[kind] += mass;
+    }
+    const int kind = counts[0] >= 2.0 * degreeMinNotes ? 0 : 1;
+    if (counts[kind] <= 0.0)
+        return rootCents;
+    return wrapCents (rootCents + sums[kind] / counts[kind]);
+}
+
+void MaqamDetector::measureIntonation (Detect::Candidate& c, double rootCents) const
+{
+    int enabled[Detect::numSteps];
+    int numEnabled = 0;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        if (c.stepEnabled[k])
+            enabled[numEnabled++] = k;
+
+    const auto minCount = (std::uint32_t) std::max (20.0, 0.25 * perSecond);
+    for (int i = 0; i < numEnabled; ++i)
+    {
+        const int k = enabled[i];
+        const int below =
+            (k - enabled[(i + numEnabled - 1) % numEnabled] + Detect::numSteps) % Detect::numSteps;
+        const int above = (enabled[(i + 1) % numEnabled] - k + Detect::numSteps) % Detect::numSteps;
+        // Half way to the neighbouring enabled steps, at most 50 cents (a lone step reaches +-50).
+        const double low = -std::min (50.0, below == 0 ? 50.0 : 25.0 * below);
+        const double high = std::min (50.0, above == 0 ? 50.0 : 25.0 * above);
+        const double nominal = rootCents + 50.0 * k;
+
+        double mass = 0.0;
+        std::uint32_t count = 0;
+        const long long first = (long long) std::ceil (nominal + low),
+                        last = (long long) std::ceil (nominal + high);
+        for (long long b = first; b < last; ++b)
+        {
+            mass += roundPitch[(size_t) wrapBin (b)];
+            count += pitchCount[(size_t) wrapBin (b)];
+        }
+        auto& step = c.intonation[k];
+        step.count = (std::int32_t) count;
+        if (count < minCount || mass <= 0.0)
+            continue;
+
+        // Weighted median: the bin where half the mass is reached, interpolated within it.
+        double cumulative = 0.0;
+        for (long long b = first; b < last; ++b)
+        {
+            const double w = roundPitch[(size_t) wrapBin (b)];
+            if (cumulative + w >= 0.5 * mass && w > 0.0)
+            {
+                const double within = (0.5 * mass - cumulative) / w; // 0..1 across the bin
+                step.measured = true;
+                step.cents = (float) ((double) b - 0.5 + within - nominal);
+                break;
+            }
+            cumulative += w;
+        }
+    }
+}

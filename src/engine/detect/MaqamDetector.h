@@ -1,0 +1,93 @@
+#pragma once
+
+#include "DetectTypes.h"
+#include "ScaleScorer.h"
+#include "StablePitchFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+/** Proposes the maqam, tonic and reference pitch of a performance from its pitch analyses.
+
+    Fed one tracker analysis at a time (frequency and confidence). Stable pitches (see
+    StablePitchFilter) go into an octave-wrapped pitch-class histogram of 1-cent bins; resting notes
+    (notes held before a silence, and the final note) go into a second one, as evidence of the tonic:
+    the most frequent note is often the dominant, while phrases and the whole piece end on the tonic.
+    ScaleScorer scores every step set at every root position; the best position of each set is a
+    candidate. Its root is then refined by the mean deviation of the degrees as sung (each degree's
+    centroid counts once), which fixes the tonic, the root and the A4 tuning that put the tonic exactly
+    on its step; each enabled step's intonation is measured as the median deviation of the stable
+    pitches nearest it.
+
+    prepare() allocates; push(), finishTake(), reset() and the live evaluation never do, and the work
+    per analysis is bounded (with liveEvaluation, one slice of an evaluation round per analysis).
+    evaluate() runs a whole round at once for offline use. */
+class MaqamDetector
+{
+public:
+    /** entries: the catalogue's step sets, by catalogue position; analysesPerSecond: the tracker's rate. */
+    void prepare (const Detect::ScaleEntry* entries, int numEntries, double analysesPerSecond);
+
+    /** Forgets everything heard; the published result becomes empty. */
+    void reset();
+
+    /** One analysis: hz <= 0 (or not finite) when unvoiced; confidence 0..1 as the tracker gives it. */
+    void push (double hz, double confidence);
+
+    /** The input reached the end of the take: its last note is the final, strongest tonic evidence. */
+    void finishTake();
+
+    /** Runs a whole evaluation now and publishes it. */
+    const Detect::Result& evaluate();
+
+    /** The last published result. */
+    const Detect::Result& result() const { return published; }
+
+    /** When set, push() advances an evaluation round by one bounded slice every liveSliceEvery
+        analyses (a round of the full catalogue takes about 300 slices, about 5 s at a 3 ms
+        hop) and publishes each round. */
+    bool liveEvaluation = false;
+    int liveSliceEvery = 6;
+
+    /** Stable pitch needed before any candidate is proposed. */
+    double minStableSeconds = 5.0;
+
+    /** A scale fit (correlation) below this proposes nothing: the input has no clear scale. */
+    static constexpr double minCorrelation = 0.25;
+
+    /** Stable seconds at which the evidence measure reaches 1 - 1/e. */
+    static constexpr double evidenceSeconds = 10.0;
+
+private:
+    static constexpr int bins = ScaleScorer::bins;
+    static constexpr int octaves = 10;
+
+    StablePitchFilter filter;
+    ScaleScorer scorer;
+    double perSecond = 333.0;
+
+    std::vector<float> pitchMass, restMass;               // accumulating histograms
+    std::vector<float> noteMass;                          // one unit per note, at its mean pitch
+    std::vector<float> roundPitch, roundRest, roundNotes; // what the running round evaluates
+    std::vector<std::uint32_t> pitchCount;                // stable analyses per bin
+    std::vector<float> octaveMass; // octaves x 24 quarter tones, to place the tonic in Hz
+    double stableCount = 0.0, restTotal = 0.0;
+    int restingNotes = 0;
+
+    std::vector<ScaleScorer::Best> groupBest; // per group, this round
+    int roundStage = -1; // -1 idle; then smoothing slices; then scoring slices, a few per group
+    int analysesSinceSlice = 0;
+    double roundRestTotal = 0.0, roundStableCount = 0.0;
+    int roundRestingNotes = 0;
+
+    Detect::Result published;
+
+    void addStable (double absoluteCents);
+    void addResting (double absoluteCents, double weight);
+    void startRound();
+    bool advanceRound(); // true when the round finished and was published
+    void publishRound();
+    void fillCandidate (Detect::Candidate& c, int group, const ScaleScorer::Best& best) const;
+    double refineRoot (int group, double rootCents) const;
+    void measureIntonation (Detect::Candidate& c, double rootCents) const;
+};

@@ -1,0 +1,135 @@
+#include "StablePitchFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double maxStableSpanCents = 130.0; // vibrato up to about +-60 cents still counts as one pitch
+constexpr double noteToleranceCents = 60.0;
+constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz: 440 x 2^(-57/12)
+} // namespace
+
+void StablePitchFilter::prepare (double analysesPerSecond)
+{
+    perSecond = std::max (1.0, analysesPerSecond);
+    windowSize = std::clamp ((int) std::lround (0.15 * perSecond), 3, 512);
+    restAnalyses = std::max (1, (int) std::lround (0.3 * perSecond));
+    maxRestGap = std::max (1, (int) std::lround (0.2 * perSecond));
+    minNoteAnalyses = std::max (1, (int) std::lround (0.2 * perSecond));
+    window.assign ((size_t) windowSize, std::numeric_limits<double>::quiet_NaN());
+    reset();
+}
+
+void StablePitchFilter::reset()
+{
+    std::fill (window.begin(), window.end(), std::numeric_limits<double>::quiet_NaN());
+    windowPos = 0;
+    unvoicedInWindow = windowSize;
+    index = 0;
+    unvoicedRun = 0;
+    current = {};
+    last = {};
+    restReported = true;
+}
+
+StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
+{
+    Output out;
+    const bool voiced = std::isfinite (hz) && hz > 0.0 && confidence >= minConfidence;
+    const double cents = voiced ? 1200.0 * std::log2 (hz / c0Hz) : std::numeric_limits<double>::quiet_NaN();
+
+    const double leaving = window[(size_t) windowPos];
+    unvoicedInWindow += (std::isnan (cents) ? 1 : 0) - (std::isnan (leaving) ? 1 : 0);
+    window[(size_t) windowPos] = cents;
+    windowPos = windowPos + 1 == windowSize ? 0 : windowPos + 1;
+    ++index;
+
+    if (unvoicedInWindow == 0)
+    {
+        double lo = window[0], hi = window[0], sum = 0.0;
+        for (double c : window)
+        {
+            lo = std::min (lo, c);
+            hi = std::max (hi, c);
+            sum += c;
+        }
+        if (hi - lo < maxStableSpanCents)
+        {
+            out.stable = true;
+            out.stableCents = sum / windowSize;
+        }
+    }
+
+    if (out.stable)
+    {
+        if (current.count > 0 && std::abs (out.stableCents - current.meanCents()) > noteToleranceCents)
+            closeCurrentNote (out);
+        current.sumCents += out.stableCents;
+        ++current.count;
+        current.lastIndex = index;
+    }
+    else if (current.count > 0)
+    {
+        closeCurrentNote (out);
+    }
+
+    // A silence long enough to end a phrase: the note held just before it is a resting note.
+    unvoicedRun = voiced ? 0 : unvoicedRun + 1;
+    if (unvoicedRun == restAnalyses && !restReported)
+    {
+        restReported = true;
+        const long long silenceStart = index - restAnalyses;
+        if (last.count >= minNoteAnalyses && silenceStart - last.lastIndex <= maxRestGap)
+        {
+            const Output rest = restingOutput (last, perSecond);
+            out.resting = true;
+            out.restingCents = rest.restingCents;
+            out.restingSeconds = rest.restingSeconds;
+        }
+    }
+    return out;
+}
+
+StablePitchFilter::Output StablePitchFilter::finishTake()
+{
+    Output out;
+    if (current.count > 0)
+        closeCurrentNote (out);
+    // The final note counts even when the take is cut a little after it, but not after a long silence
+    // that already reported it.
+    if (!restReported && last.count >= minNoteAnalyses && index - last.lastIndex <= restAnalyses)
+    {
+        const Output rest = restingOutput (last, perSecond);
+        out.resting = true;
+        out.restingCents = rest.restingCents;
+        out.restingSeconds = rest.restingSeconds;
+    }
+    restReported = true;
+    return out;
+}
+
+void StablePitchFilter::closeCurrentNote (Output& out)
+{
+    out.noteEnded = true;
+    out.noteCents = current.meanCents();
+    out.noteSeconds = current.count / perSecond;
+    // Short fragments (ornaments, the stable part of a glide) do not replace the last real note.
+    if (current.count >= minNoteAnalyses || last.count < minNoteAnalyses ||
+        current.lastIndex - last.lastIndex > maxRestGap)
+    {
+        last = current;
+        restReported = false;
+    }
+    current = {};
+}
+
+StablePitchFilter::Output StablePitchFilter::restingOutput (const Note& note, double perSecond)
+{
+    Output out;
+    out.resting = true;
+    out.restingCents = note.meanCents();
+    out.restingSeconds = note.count / perSecond;
+    return out;
+}

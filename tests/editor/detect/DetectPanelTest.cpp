@@ -1,0 +1,178 @@
+#include "../EditorTestSupport.h"
+#include "ArabicText.h"
+#include "Maqamat.h"
+#include "Palette.h"
+#include "detect/DetectCatalogue.h"
+
+#include <cmath>
+
+namespace
+{
+class DetectPanelTest : public editortest::EditorFixture
+{
+protected:
+    static int catalogueIndex (const char* nameEn)
+    {
+        for (size_t i = 0; i < kMaqamat.size(); ++i)
+            if (juce::String (kMaqamat[i].nameEn) == nameEn)
+                return (int) i;
+        return -1;
+    }
+
+    /** A fixed snapshot: Bayati on D (A4 = 435) well ahead of Rast and Hijaz. */
+    static Detect::Result snapshot()
+    {
+        Detect::Result r;
+        r.numCandidates = 3;
+        r.stableSeconds = 24.0;
+        r.evidence = 0.9;
+        const struct
+        {
+            const char* name;
+            double confidence;
+        } rows[] = {{"Bayati", 0.8}, {"Rast", 0.15}, {"Hijaz", 0.05}};
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& c = r.candidates[i];
+            c.entries[0] = catalogueIndex (rows[i].name);
+            c.numEntries = 1;
+            c.root = 2;
+            c.tuningHz = 435.0;
+            c.tonicHz = 435.0 * std::exp2 (-19.0 / 12.0);
+            c.confidence = rows[i].confidence;
+            const auto pattern = stepPattern (kMaqamat[(size_t) c.entries[0]]);
+            std::copy (pattern.begin(), pattern.end(), c.stepEnabled);
+        }
+        // Measured for the best candidate only, as the detector does: its tonic and neutral second.
+        r.candidates[0].intonation[0] = {true, -1.0f, 900};
+        r.candidates[0].intonation[3] = {true, 12.5f, 400};
+        return r;
+    }
+};
+
+/** A user's click, synchronously: a toggling button flips first, as a real click does. */
+void click (juce::Button& b)
+{
+    if (b.getClickingTogglesState())
+        b.setToggleState (!b.getToggleState(), juce::dontSendNotification);
+    b.onClick();
+}
+
+/** Parameter changes and gesture edges in the order the host sees them. */
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        events.push_back ('c');
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        events.push_back ('b');
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        events.push_back ('e');
+    }
+    std::string events;
+};
+} // namespace
+
+// The panel over the meter with a fixed snapshot: one row per candidate with its Apply button, and
+// each evidence bar filled in proportion to the candidate's confidence.
+TEST_F (DetectPanelTest, PanelShowsTheSnapshotOverTheMeter)
+{
+    auto& e = openEditor();
+    click (e.detectButton);
+    ASSERT_TRUE (processor.liveDetection.isEnabled());
+    auto& panel = *e.detectPanel;
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getBounds(), e.meterArea());
+    panel.setPolling (false);
+    panel.show (snapshot());
+
+    const auto image = render();
+    editortest::savePng (image, editortest::artefactFolder().getChildFile ("detect_panel.png"));
+    const double confidences[] = {0.8, 0.15, 0.05};
+    for (int r = 0; r < 3; ++r)
+    {
+        EXPECT_TRUE (panel.applyButtons[r].isVisible());
+        const auto bar = panel.barArea (r) + panel.getPosition();
+        const int y = bar.getCentreY();
+        const int filledEnd = bar.getX() + (int) (bar.getWidth() * confidences[r]);
+        EXPECT_TRUE (
+            editortest::colourNear (image.getPixelAt (bar.getX() + 1, y), juce::Colour (0xff2f9e6e), 8))
+            << "row " << r;
+        EXPECT_TRUE (
+            editortest::colourNear (image.getPixelAt (filledEnd - 2, y), juce::Colour (0xff2f9e6e), 8))
+            << "row " << r;
+        EXPECT_TRUE (editortest::colourNear (image.getPixelAt (filledEnd + 3, y), kField, 8)) << "row " << r;
+    }
+
+    EXPECT_TRUE (panel.withIntonation.isVisible());
+
+    panel.show ({}); // nothing yet: no rows, no buttons
+    for (auto& b : panel.applyButtons)
+        EXPECT_FALSE (b.isVisible());
+    EXPECT_FALSE (panel.withIntonation.isVisible());
+}
+
+// Apply writes maqam, steps, root and tuning as one host gesture (and, ticked "with intonation", the
+// measured step offsets), then turns detection off; turning it on again starts from an empty snapshot.
+TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)
+{
+    auto& e = openEditor();
+    setPlain ("roothf", 1.0f);
+    click (e.detectButton);
+    e.detectPanel->setPolling (false);
+    e.detectPanel->show (snapshot());
+
+    ASSERT_TRUE (e.detectPanel->withIntonation.isVisible());
+    e.detectPanel->withIntonation.setToggleState (true, juce::dontSendNotification);
+
+    HostLog log;
+    processor.addListener (&log);
+    click (e.detectPanel->applyButtons[0]);
+    processor.removeListener (&log);
+
+    const int bayati = catalogueIndex ("Bayati");
+    EXPECT_EQ ((int) raw ("maqam"), bayati);
+    const auto pattern = stepPattern (kMaqamat[(size_t) bayati]);
+    for (int k = 0; k < 24; ++k)
+        EXPECT_EQ (raw ("s" + juce::String (k)) > 0.5f, pattern[(size_t) k]) << "step " << k;
+    EXPECT_EQ ((int) raw ("root"), 2);
+    EXPECT_NEAR (raw ("tuning"), 435.0f, 0.05f);
+    EXPECT_EQ (raw ("roothf"), 0.0f);
+    const auto offsets = processor.stepOffsets.load();
+    for (int k = 0; k < 24; ++k)
+        EXPECT_FLOAT_EQ (offsets[(size_t) k], k == 0 ? -1.0f : (k == 3 ? 12.5f : 0.0f)) << "step " << k;
+
+    // Every begin before the first change, every end after the last.
+    ASSERT_FALSE (log.events.empty());
+    const auto firstChange = log.events.find ('c'), lastChange = log.events.rfind ('c');
+    EXPECT_EQ (log.events.find ('e'), lastChange + 1) << log.events;
+    EXPECT_EQ (log.events.rfind ('b'), firstChange - 1) << log.events;
+    EXPECT_EQ (std::count (log.events.begin(), log.events.end(), 'b'),
+               std::count (log.events.begin(), log.events.end(), 'e'));
+
+    EXPECT_FALSE (processor.liveDetection.isEnabled());
+    EXPECT_FALSE (e.detectButton.getToggleState());
+    EXPECT_FALSE (e.detectPanel->isVisible());
+    EXPECT_EQ (e.maqamBox.getSelectedId(), bayati + 1);
+
+    click (e.detectButton);
+    EXPECT_TRUE (processor.liveDetection.isEnabled());
+    EXPECT_EQ (e.detectPanel->shown.numCandidates, 0);
+}
+
+// The button and the panel speak the interface language.
+TEST_F (DetectPanelTest, TextsFollowTheInterfaceLanguage)
+{
+    UiLang::setEnglish (true);
+    auto& e = openEditor();
+    EXPECT_EQ (e.detectButton.getButtonText(), "Detect");
+    EXPECT_EQ (e.detectPanel->applyButtons[0].getButtonText(), "Apply");
+    click (e.languageButton); // to Arabic
+    EXPECT_TRUE (ArabicText::hasRightToLeft (e.detectButton.getButtonText()));
+    EXPECT_TRUE (ArabicText::hasRightToLeft (e.detectPanel->applyButtons[0].getButtonText()));
+}

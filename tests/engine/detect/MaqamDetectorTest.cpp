@@ -1,0 +1,215 @@
+#include "AllocationGuard.h"
+#include "MaqamTakes.h"
+#include "TestSignals.h"
+#include "detect/TrackedDetection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double c0Hz = 16.351597831287414;
+
+/** A small catalogue of its own: a few families, a shared step set (Kurd and Hijazkar Kurd) and a
+    Sikah entry whose tonic is the degree at 1150 cents. */
+enum Entry
+{
+    rast,
+    bayati,
+    hijaz,
+    nahawand,
+    kurd,
+    hijazkarKurd,
+    sikah,
+    ajam,
+    numEntries
+};
+
+std::vector<Detect::ScaleEntry> catalogue()
+{
+    const std::vector<std::vector<double>> degrees = {
+        {0, 200, 350, 500, 700, 900, 1050},    {0, 150, 300, 500, 700, 800, 1000},
+        {0, 100, 400, 500, 700, 800, 1000},    {0, 200, 300, 500, 700, 800, 1000, 1100},
+        {0, 100, 300, 500, 700, 800, 1000},    {0, 100, 300, 500, 700, 800, 1000},
+        {100, 300, 500, 650, 800, 1000, 1150}, {0, 200, 400, 500, 700, 900, 1100},
+    };
+    std::vector<Detect::ScaleEntry> out (degrees.size());
+    for (size_t i = 0; i < degrees.size(); ++i)
+    {
+        for (double c : degrees[i])
+            out[i].cents[out[i].numDegrees++] = c;
+        out[i].tonicCents = i == sikah ? 1150.0 : 0.0;
+    }
+    return out;
+}
+
+MaqamTakes::Spec takeOf (int entry, double tonicHz, double seconds, std::uint32_t seed,
+                         double scatterCents = 15.0)
+{
+    const auto entries = catalogue();
+    MaqamTakes::Spec spec;
+    spec.degreeCents.assign (entries[(size_t) entry].cents,
+                             entries[(size_t) entry].cents + entries[(size_t) entry].numDegrees);
+    spec.tonicCents = entries[(size_t) entry].tonicCents;
+    spec.tonicHz = tonicHz;
+    spec.seconds = seconds;
+    spec.seed = seed;
+    spec.scatterCents = scatterCents;
+    return spec;
+}
+
+Detect::Result detect (const std::vector<float>& audio, double sampleRate = 44100.0)
+{
+    const auto entries = catalogue();
+    TrackedDetection detection;
+    detection.prepare (entries.data(), (int) entries.size(), sampleRate);
+    detection.push (audio.data(), (int) audio.size());
+    return detection.finish();
+}
+
+double circularCents (double a, double b)
+{
+    return std::remainder (a - b, 1200.0);
+}
+
+bool holds (const Detect::Candidate& c, int entry)
+{
+    return std::find (c.entries, c.entries + c.numEntries, entry) != c.entries + c.numEntries;
+}
+} // namespace
+
+// Takes in different maqamat at tonics off the A440 grid: the best candidate is the right step set
+// with its tonic within 25 cents (the pitch-class tolerance the accuracy goal uses).
+TEST (MaqamDetector, FindsStepSetAndTonicOfSungTakes)
+{
+    const struct
+    {
+        int entry;
+        double tonicHz;
+        std::uint32_t seed;
+    } cases[] = {
+        {rast, 131.7, 11}, {bayati, 297.1, 12}, {hijaz, 221.0, 13}, {nahawand, 183.4, 14},
+        {ajam, 352.2, 15}, {sikah, 246.0, 16},  {bayati, 92.5, 17},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "entry " << c.entry << " at " << c.tonicHz << " Hz");
+        const auto result = detect (MaqamTakes::render (takeOf (c.entry, c.tonicHz, 40.0, c.seed)));
+        ASSERT_GT (result.numCandidates, 0);
+        const auto& best = result.candidates[0];
+        EXPECT_TRUE (holds (best, c.entry)) << "got entry " << best.entries[0];
+        const double truePitchClass = std::fmod (1200.0 * std::log2 (c.tonicHz / c0Hz), 1200.0);
+        EXPECT_LE (std::abs (circularCents (best.tonicCents, truePitchClass)), 25.0);
+        EXPECT_GT (best.confidence, 0.0);
+        EXPECT_LE (best.confidence, 1.0);
+        for (int i = 1; i < result.numCandidates; ++i)
+            EXPECT_LE (result.candidates[i].score, result.candidates[i - 1].score);
+    }
+}
+
+// An accurately sung take at A4 = 431 Hz: the root and tuning put its tonic on the step within 2
+// cents, and the measured intonation of every sung step is near 0.
+TEST (MaqamDetector, MeasuresTuningOffA440)
+{
+    const double tuningHz = 431.0;
+    const double tonicHz = tuningHz * std::exp2 ((2.0 - 9.0 - 12.0) / 12.0); // D3 at A4 = 431
+    const auto result = detect (MaqamTakes::render (takeOf (hijaz, tonicHz, 40.0, 21, 0.0)));
+    ASSERT_GT (result.numCandidates, 0);
+    const auto& best = result.candidates[0];
+    ASSERT_TRUE (holds (best, hijaz));
+    EXPECT_EQ (best.root, 2);
+    EXPECT_NEAR (1200.0 * std::log2 (best.tuningHz / tuningHz), 0.0, 2.0);
+    EXPECT_NEAR (1200.0 * std::log2 (best.tonicHz / tonicHz), 0.0, 2.0); // in the octave it was sung
+    int measured = 0;
+    for (int k = 0; k < Detect::numSteps; ++k)
+    {
+        EXPECT_TRUE (best.stepEnabled[k] || !best.intonation[k].measured) << "step " << k;
+        if (best.intonation[k].measured)
+        {
+            ++measured;
+            EXPECT_NEAR (best.intonation[k].cents, 0.0, 6.0) << "step " << k; // vibrato and glide leftovers
+            EXPECT_GT (best.intonation[k].count, 0);
+        }
+    }
+    EXPECT_GE (measured, 5);
+}
+
+// Sikah's tonic is the degree a quarter tone below the root: a Sikah take on E half-flat (A4 = 440)
+// proposes root E and tuning 440.
+TEST (MaqamDetector, SikahTonicLiesAQuarterToneBelowTheRoot)
+{
+    const double eHalfFlatHz = 440.0 * std::exp2 ((4.0 - 9.0 - 0.5) / 12.0); // 320.2 Hz
+    const auto result = detect (MaqamTakes::render (takeOf (sikah, eHalfFlatHz, 40.0, 31, 0.0)));
+    ASSERT_GT (result.numCandidates, 0);
+    const auto& best = result.candidates[0];
+    ASSERT_TRUE (holds (best, sikah));
+    EXPECT_EQ (best.root, 4);
+    EXPECT_NEAR (1200.0 * std::log2 (best.tuningHz / 440.0), 0.0, 2.0);
+    EXPECT_NEAR (1200.0 * std::log2 (best.tonicHz / eHalfFlatHz), 0.0, 2.0);
+    EXPECT_TRUE (best.stepEnabled[23]);
+    EXPECT_FALSE (best.stepEnabled[0]);
+}
+
+// Entries with the same steps and tonic are one candidate carrying both names, never two.
+TEST (MaqamDetector, SharedStepSetIsOneCandidateWithAllNames)
+{
+    const auto result = detect (MaqamTakes::render (takeOf (kurd, 246.9, 40.0, 41)));
+    ASSERT_GT (result.numCandidates, 0);
+    const auto& best = result.candidates[0];
+    ASSERT_EQ (best.numEntries, 2);
+    EXPECT_EQ (best.entries[0], kurd);
+    EXPECT_EQ (best.entries[1], hijazkarKurd);
+    for (int i = 1; i < result.numCandidates; ++i)
+        EXPECT_FALSE (holds (result.candidates[i], kurd) || holds (result.candidates[i], hijazkarKurd));
+}
+
+// Too little to decide: a short take, silence and noise propose nothing.
+TEST (MaqamDetector, ProposesNothingWithoutEnoughStablePitch)
+{
+    const double rate = 44100.0;
+    const auto sung = MaqamTakes::render (takeOf (rast, 200.0, 20.0, 51));
+    const struct
+    {
+        const char* name;
+        std::vector<float> audio;
+    } cases[] = {
+        {"3 s of singing", std::vector<float> (sung.begin(), sung.begin() + (long) (3 * rate))},
+        {"silence", std::vector<float> ((size_t) (20 * rate), 0.0f)},
+        {"white noise", TestSignals::noise ((int) (20 * rate), 0.3f, 52)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (detect (c.audio, rate).numCandidates, 0) << c.name;
+}
+
+// Live: with evaluation spread over the analyses, feeding a whole take allocates nothing, and the
+// published result agrees with an offline evaluation of the same take.
+TEST (MaqamDetector, LiveEvaluationAllocatesNothingAndAgreesWithOffline)
+{
+    const auto audio = MaqamTakes::render (takeOf (bayati, 210.0, 30.0, 61));
+    const auto entries = catalogue();
+    TrackedDetection live;
+    live.prepare (entries.data(), (int) entries.size(), 44100.0);
+    live.detector.liveEvaluation = true;
+    std::uint32_t rounds = live.detector.result().round;
+    {
+        AllocationGuard guard;
+        for (size_t i = 0; i < audio.size(); i += 512)
+            live.push (audio.data() + i, (int) std::min<size_t> (512, audio.size() - i));
+        EXPECT_EQ (guard.count(), 0u);
+    }
+    const auto& published = live.detector.result();
+    EXPECT_GT (published.round, rounds + 10); // many rounds, each bounded
+    ASSERT_GT (published.numCandidates, 0);
+    const auto offline = detect (audio);
+    ASSERT_GT (offline.numCandidates, 0);
+    EXPECT_EQ (published.candidates[0].entries[0], offline.candidates[0].entries[0]);
+    EXPECT_NEAR (circularCents (published.candidates[0].tonicCents, offline.candidates[0].tonicCents), 0.0,
+                 5.0);
+
+    live.detector.reset(); // a new detection starts empty
+    EXPECT_EQ (live.detector.result().numCandidates, 0);
+    EXPECT_EQ (live.detector.result().stableSeconds, 0.0);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+/** Synthetic sung takes in a given maqam, for the detector's tests and accuracy benchmark.
+
+    Phrases wander stepwise over the scale across about an octave and a half around the tonic (kept
+    within 75-800 Hz: above about 850 Hz the period tracker locks onto subharmonics), with
+    octave leaps, short ornaments, glides between notes, vibrato, slow drift and each note's
+    intonation scattered by up to +-15 cents. The dominant (the degree nearest a fifth, else a fourth,
+    above the tonic) is favoured, so it is usually the most frequent note; most phrases end on the
+    tonic, some on the dominant, and the take ends on a long tonic. Deterministic for a given seed. */
+namespace MaqamTakes
+{
+struct Spec
+{
+    std::vector<double> degreeCents; ///< the scale, cents above its root
+    double tonicCents = 0.0;         ///< which degree is the tonic, cents above the root
+    double tonicHz = 220.0;          ///< the tonic's frequency in its lowest sung octave
+    double seconds = 30.0;
+    std::uint32_t seed = 1;
+    double snrDb = std::numeric_limits<double>::infinity(); ///< white noise against the voice
+    double neutralShiftCents = 0.0;                         ///< added to every neutral (quarter-tone) degree
+    double scatterCents = 15.0; ///< each note's intonation, uniformly within +-this
+    double sampleRate = 44100.0;
+};
+
+/** The take's audio, mono, peak 0.5 before the noise. */
+std::vector<float> render (const Spec& spec);
+
+/** The pitch contour the take sings, one value per sample (0 in rests). */
+std::vector<float> contour (const Spec& spec);
+} // namespace MaqamTakes

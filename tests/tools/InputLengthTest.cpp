@@ -1,0 +1,133 @@
+#include "RenderTestFiles.h"
+#include "Renderer.h"
+#include "TestSignals.h"
+#include "TuneProcessor.h"
+#include "WatchedInput.h"
+
+#include <gtest/gtest.h>
+
+// Files whose header claims more samples than they hold. The readers fill the missing part with
+// silence and report success, so a trusted claim of 2^32 samples meant hours of writing silence.
+// Every case here must stop at once: that shows in how little is written, not in a timing.
+
+using namespace RenderTestFiles;
+
+namespace
+{
+constexpr double fs = 44100.0;
+constexpr int realSamples = 4410; // 0.1 s
+
+/** Overwrites bytes of a file in place. */
+void patch (const juce::File& file, juce::int64 offset, const std::vector<uint8_t>& bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_LE (offset + (juce::int64) bytes.size(), (juce::int64) data.getSize());
+    data.copyFrom (bytes.data(), (size_t) offset, bytes.size());
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+std::vector<uint8_t> littleEndian32 (uint32_t v)
+{
+    return {(uint8_t) v, (uint8_t) (v >> 8), (uint8_t) (v >> 16), (uint8_t) (v >> 24)};
+}
+
+/** A 16-bit mono WAV of real samples whose data chunk (right after a 16-byte fmt chunk, as JUCE writes
+    it) claims dataBytes. */
+juce::File wavClaiming (const ScratchFolder& folder, const char* name, int samples, uint32_t dataBytes)
+{
+    const auto file = folder.file (name);
+    EXPECT_TRUE (write (file, {TestSignals::sine (220.0, fs, samples)}, fs, 16));
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto at = std::string (static_cast<const char*> (data.getData()), data.getSize()).find ("data");
+    EXPECT_NE (at, std::string::npos);
+    patch (file, (juce::int64) at + 4, littleEndian32 (dataBytes));
+    return file;
+}
+
+/** A FLAC of real samples whose STREAMINFO claims totalSamples (36 bits at bytes 21..25). */
+juce::File flacClaiming (const ScratchFolder& folder, const char* name, int samples, uint64_t totalSamples)
+{
+    const auto file = folder.file (name);
+    EXPECT_TRUE (write (file, {TestSignals::sine (220.0, fs, samples)}, fs, 16));
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    EXPECT_EQ (std::string ((const char*) bytes, 4), "fLaC");
+    EXPECT_EQ (bytes[4] & 0x7f, 0); // the first block is STREAMINFO
+    patch (file, 21,
+           {(uint8_t) ((bytes[21] & 0xf0) | ((totalSamples >> 32) & 0x0f)), (uint8_t) (totalSamples >> 24),
+            (uint8_t) (totalSamples >> 16), (uint8_t) (totalSamples >> 8), (uint8_t) totalSamples});
+    return file;
+}
+
+struct Forged
+{
+    const char* name;
+    juce::File file;
+    long long claimedSamples; ///< as the reader reports it
+};
+} // namespace
+
+TEST (InputLength, AHeaderClaimingFarMoreThanTheFileHoldsFailsAtOnce)
+{
+    ScratchFolder folder;
+    const std::vector<Forged> cases = {
+        {"WAV data chunk of 0x7FFFFFF0 bytes", wavClaiming (folder, "a.wav", realSamples, 0x7ffffff0u),
+         0x7ffffff0 / 2},
+        {"WAV claiming 3 s more", wavClaiming (folder, "b.wav", realSamples, (realSamples + 3 * 44100) * 2),
+         realSamples + 3 * 44100},
+        // The largest claim STREAMINFO holds; the reader keeps its low 32 bits, 2^32 - 1 samples.
+        {"FLAC claiming 2^36 - 1 samples", flacClaiming (folder, "c.flac", realSamples, (1ull << 36) - 1),
+         0xffffffffll},
+        {"FLAC claiming 3 s more", flacClaiming (folder, "d.flac", realSamples, realSamples + 3 * 44100),
+         realSamples + 3 * 44100},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const InputEndSignal* inputEnd = nullptr;
+        auto reader = WatchedInput::open (formats, c.file, inputEnd);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (inputEnd, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, c.claimedSamples); // the forgery reaches the reader
+
+        TuneProcessor processor;
+        RenderSettings settings;
+        settings.inputEnd = inputEnd;
+        const auto outcome = renderStream (processor, *reader, nullptr, settings);
+        EXPECT_EQ (outcome.status, RenderOutcome::Status::badInput);
+        EXPECT_LE (outcome.samplesWritten, 2 * 8192); // stopped within the first chunks
+        EXPECT_NE (outcome.error.indexOf ("far short"), -1) << outcome.error;
+
+        // The command exits with 2, says why and writes nothing.
+        const auto out = folder.file ("out.wav");
+        const auto r = run ({"-q", c.file.getFullPathName(), out.getFullPathName()});
+        EXPECT_EQ (r.status, 2);
+        EXPECT_NE (r.err.find ("truncated or its header is damaged"), std::string::npos) << r.err;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST (InputLength, AFileEndingJustShortOfItsHeaderIsRenderedToTheClaimedLength)
+{
+    // A writer that miscounted its last few hundred samples: the claim is honoured, the gap is silence.
+    ScratchFolder folder;
+    const std::vector<Forged> cases = {
+        {"WAV", wavClaiming (folder, "a.wav", realSamples, (realSamples + 300) * 2), realSamples + 300},
+        {"FLAC", flacClaiming (folder, "b.flac", realSamples, realSamples + 300), realSamples + 300},
+        {"honest FLAC", flacClaiming (folder, "c.flac", realSamples, realSamples), realSamples},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto out = folder.file ("out.wav");
+        const auto r = run ({"-q", c.file.getFullPathName(), out.getFullPathName()});
+        ASSERT_EQ (r.status, 0) << r.err;
+        EXPECT_EQ ((long long) read (out).length(), c.claimedSamples);
+    }
+}

@@ -1,0 +1,125 @@
+#include "DetectCommand.h"
+#include "DetectFile.h"
+#include "DetectReport.h"
+
+#include <cmath>
+
+namespace DetectCommand
+{
+namespace
+{
+struct Options
+{
+    juce::String input;
+    bool json = false;
+    int top = 3;
+    double startSeconds = 0.0;
+    double lengthSeconds = -1.0; // to the end
+};
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || !t.containsOnly ("0123456789.+-eE"))
+        return false;
+    value = t.getDoubleValue();
+    return std::isfinite (value);
+}
+
+/** Parses args into options; returns an error message, empty on success. */
+juce::String parse (const juce::StringArray& args, Options& o, bool& help)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto value = [&] (double& v) -> juce::String
+        {
+            if (i + 1 >= args.size())
+                return a + " needs a value";
+            if (!parseNumber (args[++i], v))
+                return a + " needs a number, not \"" + args[i] + "\"";
+            return {};
+        };
+        if (a == "--help" || a == "-h")
+            help = true;
+        else if (a == "--json")
+            o.json = true;
+        else if (a == "--top")
+        {
+            double v = 0.0;
+            if (auto e = value (v); e.isNotEmpty())
+                return e;
+            if (v < 1.0 || v > Detect::maxCandidates || v != std::floor (v))
+                return "--top must be a whole number from 1 to " + juce::String (Detect::maxCandidates);
+            o.top = (int) v;
+        }
+        else if (a == "--start")
+        {
+            if (auto e = value (o.startSeconds); e.isNotEmpty())
+                return e;
+            if (o.startSeconds < 0.0)
+                return "--start must not be negative";
+        }
+        else if (a == "--length")
+        {
+            if (auto e = value (o.lengthSeconds); e.isNotEmpty())
+                return e;
+            if (o.lengthSeconds <= 0.0)
+                return "--length must be more than 0 seconds";
+        }
+        else if (a.startsWith ("-") && a != "-")
+            return "unknown option " + a + " (see --help)";
+        else if (o.input.isEmpty())
+            o.input = a;
+        else
+            return "more than one INPUT given";
+    }
+    if (!help && o.input.isEmpty())
+        return "no INPUT given (see --help)";
+    return {};
+}
+} // namespace
+
+juce::String helpText()
+{
+    return "Usage: mirvane-detect INPUT [--json] [--top N] [--start SECONDS] [--length SECONDS]\n"
+           "Listens to a recorded take and proposes its maqam, tonic, root and A4 tuning, with the measured\n"
+           "intonation of each step of the best candidate.\n"
+           "  --json            one JSON object instead of text\n"
+           "  --top N           candidates to show, 1 to 8 (default 3)\n"
+           "  --start SECONDS   analyse from this time (default 0)\n"
+           "  --length SECONDS  analyse this much (default: to the end)\n"
+           "Exit status: 0 done, 2 bad arguments or input (including too little voiced audio to decide).\n";
+}
+
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    auto badInput = [&err] (const juce::String& message)
+    {
+        err << "mirvane-detect: " << message << std::endl;
+        return exitBadInput;
+    };
+
+    Options o;
+    bool help = false;
+    if (auto e = parse (args, o, help); e.isNotEmpty())
+        return badInput (e);
+    if (help)
+    {
+        out << helpText();
+        return exitOk;
+    }
+
+    const auto outcome = DetectFile::run (juce::File::getCurrentWorkingDirectory().getChildFile (o.input),
+                                          o.startSeconds, o.lengthSeconds);
+    if (outcome.error.isNotEmpty())
+        return badInput (outcome.error);
+    const auto& result = outcome.result;
+    const double analysedSeconds = outcome.analysedSeconds;
+    if (o.json)
+        out << DetectReport::json (result, o.top, analysedSeconds) << std::endl;
+    else
+        out << DetectReport::text (result, o.top);
+    return exitOk;
+}
+} // namespace DetectCommand

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "detect/DetectTypes.h"
+
+#include <juce_core/juce_core.h>
+
+/** Runs a period tracker and the maqam detector over an audio file (or the part from startSeconds,
+    lengthSeconds long; lengthSeconds <= 0 reads to the end), streaming: memory does not grow with
+    the file's length. Shared by mirvane-detect and mirvane-render --maqam auto. */
+namespace DetectFile
+{
+struct Outcome
+{
+    juce::String error;    ///< empty when the detection proposed something
+    Detect::Result result; ///< at least one candidate when error is empty
+    double analysedSeconds = 0.0;
+};
+
+Outcome run (const juce::File& file, double startSeconds = 0.0, double lengthSeconds = 0.0);
+} // namespace DetectFile

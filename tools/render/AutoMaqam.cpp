@@ -1,0 +1,52 @@
+#include "AutoMaqam.h"
+
+#include "DetectFile.h"
+#include "DetectReport.h"
+#include "Maqamat.h"
+#include "NoteNames.h"
+#include "TuneParameters.h"
+
+#include <cmath>
+#include <vector>
+
+AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& input)
+{
+    Choice choice;
+    const auto outcome = DetectFile::run (input);
+    if (outcome.error.isNotEmpty())
+    {
+        choice.error = "--maqam auto: " + outcome.error;
+        return choice;
+    }
+    const auto& best = outcome.result.candidates[0];
+    options.maqamIndex = best.entries[0];
+    if (!options.rootIndex)
+        options.rootIndex = best.root;
+    if (!options.tuningHz)
+        options.tuningHz = (float) best.tuningHz;
+    options.settings.insert (options.settings.begin(), {TuneParameters::rootHalfFlat, "0"});
+
+    // The singer's own intonation of each sung step, before any --offset the user gave.
+    int learnt = 0;
+    if (options.learnIntonation)
+    {
+        std::vector<RenderOptions::StepOffset> measured;
+        for (int k = 0; k < Detect::numSteps; ++k)
+            if (best.stepEnabled[k] && best.intonation[k].measured)
+                measured.push_back (
+                    {k, juce::jlimit (-50.0f, 50.0f, std::round (best.intonation[k].cents * 10.0f) / 10.0f)});
+        learnt = (int) measured.size();
+        options.offsets.insert (options.offsets.begin(), measured.begin(), measured.end());
+    }
+
+    const auto& m = kMaqamat[(size_t) best.entries[0]];
+    choice.description << "detected " << juce::String::fromUTF8 (m.nameEn) << " ("
+                       << juce::String::fromUTF8 (m.nameAr) << "), tonic " << DetectReport::tonicName (best)
+                       << " " << juce::String (best.tonicHz, 2) << " Hz, confidence "
+                       << juce::String (best.confidence, 2) << "; using root "
+                       << kRootNames[*options.rootIndex] << ", tuning " << juce::String (*options.tuningHz, 1)
+                       << " Hz";
+    if (options.learnIntonation)
+        choice.description << "; intonation of " << learnt << " steps learnt";
+    return choice;
+}
