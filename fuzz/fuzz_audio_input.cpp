@@ -2,8 +2,10 @@
 // Ogg Vorbis), read from memory and rendered as mirvane-render renders it, without writing.
 // Property: a render ends on its own, within a bound no real file of fuzzing size reaches (a header
 // that claims more than the stream holds must not make the renderer run on).
+// Unlike the tool, every format is tried whatever the name: there is no file name here.
 #include "Renderer.h"
 #include "TuneProcessor.h"
+#include "WatchedInput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +52,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& f = *fixture;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        f.formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    // As WatchedInput::open does for a file: every format in turn, through a watched stream.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedInputStream* watch = nullptr;
+    for (int i = 0; i < f.formats.getNumKnownFormats() && reader == nullptr; ++i)
+    {
+        auto stream = std::make_unique<WatchedInputStream> (
+            std::make_unique<juce::MemoryInputStream> (data, size, false));
+        reader.reset (f.formats.getKnownFormat (i)->createReaderFor (stream.get(), false));
+        if (reader != nullptr)
+        {
+            stream->forgetRunningDry(); // opening reads headers, and may look at the end of the file
+            watch = stream.release();   // owned by the reader from here on
+        }
+    }
     // The same checks as the renderer's before it renders.
     if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2 ||
         reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
@@ -60,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     Bound bound;
     RenderSettings settings;
     settings.blockSize = 512;
+    settings.inputEnd = watch;
     const auto outcome = renderStream (f.processor, *reader, nullptr, settings, &bound);
     if (bound.exceeded)
     {

@@ -1,6 +1,7 @@
 // The renderer's command line and the processor set-up it asks for. The input is the argument list,
-// NUL-separated, converted as main() converts argv. A state file is not read here (fuzz_state_restore
-// covers the restore), so no argument reaches the file system.
+// NUL-separated, checked and converted as main() checks and converts argv. A state file is not read here
+// (fuzz_state_restore covers the restore), so no argument reaches the file system.
+#include "ArgumentText.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
 #include "TuneProcessor.h"
@@ -29,19 +30,23 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    juce::StringArray args;
+    std::vector<std::string> argv; // argv strings end at their NUL
     const char* text = reinterpret_cast<const char*> (data);
     for (size_t start = 0; start <= size;)
     {
         size_t end = start;
         while (end < size && data[end] != 0)
             ++end;
-        const std::string arg (text + start, end - start); // argv strings end at their NUL
-        args.add (juce::String::fromUTF8 (arg.c_str(), (int) arg.size()));
+        argv.emplace_back (text + start, end - start);
         start = end + 1;
     }
 
-    const auto parsed = RenderCommandLine::parse (args);
+    juce::String error;
+    const auto args = ArgumentText::decode (argv, error);
+    if (!args)
+        return 0; // refused before any juce::String exists, as main() refuses it
+
+    const auto parsed = RenderCommandLine::parse (*args);
     if (parsed.action != ParsedCommandLine::Action::render)
         return 0;
 

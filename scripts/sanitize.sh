@@ -29,9 +29,10 @@ configure() { # <folder> <sanitizers> <fuzzers ON/OFF>
 }
 
 # Tests that run threads against each other: the audio thread against automation, state saves and
-# the editor's life; the guard's own thread check. Everything else is single-threaded.
+# the editor's life; the pitch graph's queue between two threads; the guard's own thread check.
+# Everything else is single-threaded.
 # A new test that runs threads joins this list (ctest names: Suite.Test).
-tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns)$'
+tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLoseNothingButWhatAFullQueueDrops|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$build/asan" address,undefined ON
