@@ -30,8 +30,8 @@ run_one() { # <target> <seconds>
             "$build/fuzz-work/$target" "$root/fuzz/corpus/$target" >>"$log" 2>&1 || status=$?
     fi
     local runs rate
-    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-    rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | awk '{print $2}')
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | awk '{print $2}')
     if [ $status -ne 0 ]; then
         echo "$target: FAILED (exit $status); the end of $log:"
         tail -40 "$log"
