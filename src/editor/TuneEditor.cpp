@@ -662,14 +662,14 @@ void TuneEditor::drawKeyboard (juce::Graphics& g, juce::Rectangle<float> r)
     for (int j = 0; j < 7; ++j)
     {
         g.setColour (lit[whiteSemitones[j]] ? litColour : whiteOff);
-        g.fillRoundedRectangle (x + j * kw + 1.0f, y + 1.0f, kw - 2.0f, h - 2.0f, 1.5f);
+        g.fillRoundedRectangle (x + (float) j * kw + 1.0f, y + 1.0f, kw - 2.0f, h - 2.0f, 1.5f);
     }
 
     const float bw = 0.6f * kw, bh = 0.62f * h;
     const std::pair<int, int> blackKeys[] = {{1, 1}, {2, 3}, {4, 6}, {5, 8}, {6, 10}}; // boundary, semitone
     for (auto& [boundary, semitone] : blackKeys)
     {
-        const float left = x + boundary * kw - bw / 2.0f;
+        const float left = x + (float) boundary * kw - bw / 2.0f;
         g.setColour (background);
         g.fillRoundedRectangle (left - 2.0f, y, bw + 4.0f, bh + 2.0f, 2.5f);
         g.setColour (lit[semitone] ? litColour : blackOff);
