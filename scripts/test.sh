@@ -7,3 +7,7 @@ build="${MIRVANE_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
+
+# Then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer and, where threads meet,
+# ThreadSanitizer, and the fuzzers over their corpora (MIRVANE_SKIP_SANITIZERS=1 skips this locally).
+"$root/scripts/sanitize.sh"

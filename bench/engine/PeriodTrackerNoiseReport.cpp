@@ -1,6 +1,6 @@
-#include "PeriodTracker.h"
 #include "PitchMeasure.h"
 #include "PsolaShifter.h"
+#include "TrackerRun.h"
 #include "VoiceWithTruth.h"
 
 #include <benchmark/benchmark.h>
@@ -124,30 +124,15 @@ void score (const VoiceWithTruth::Take& take, const std::vector<Reading>& readin
 std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, bool rules,
                                  unsigned int& changes)
 {
-    PeriodTracker tracker;
-    tracker.prepare (rate, 70.0, 1000.0);
-    const int hop = std::max (16, (int) std::lround (0.003 * rate));
-    tracker.refHoldLimit = std::max (1, (int) (2.0 * rate / hop));
-    tracker.lowLatency = lowLatency;
-    tracker.noiseRules = rules;
-    std::vector<float> history (65536, 0.0f);
+    TrackerRun run;
+    run.prepare (rate, lowLatency);
+    run.tracker.noiseRules = rules;
     std::vector<Reading> readings;
-    long long written = 0;
-    int countdown = hop;
-    for (float v : x)
-    {
-        history[(size_t) (written & 0xffff)] = v;
-        ++written;
-        tracker.pushSample (v);
-        if (countdown-- <= 1)
-        {
-            countdown = hop;
-            tracker.analyse (history.data(), 0xffff, written);
-            readings.push_back (
-                {written, tracker.fullWindow, tracker.outputValid, rate / tracker.outputPeriod});
-        }
-    }
-    changes = tracker.noiseRuleChanges;
+    run.push (x.data(), (int) x.size(),
+              [&] (const PeriodTracker& t, long long written) {
+                  readings.push_back ({written, t.fullWindow, t.outputValid, rate / t.outputPeriod});
+              });
+    changes = run.tracker.noiseRuleChanges;
     return readings;
 }
 

@@ -46,7 +46,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
     const int editing = offsetCells != nullptr ? offsetCells->editingColumn() : -1;
     for (int i = 0; i < 24; ++i)
     {
-        const float x = labelWidth + i * cw;
+        const float x = labelWidth + (float) i * cw;
         const bool bypassOn = isOn (TuneParameters::bypassId (i));
         const bool scaleOn = isOn (TuneParameters::degreeId (i));
 

@@ -8,6 +8,7 @@ inline const juce::Colour kPanel{0xff5f6266};     ///< combo-box and menu backgr
 inline const juce::Colour kPanelEdge{0xff2c2f32}; ///< combo-box and control-panel outline
 inline const juce::Colour kBlue{0xff0073cb};      ///< blue knob thumbs, meter needle
 inline const juce::Colour kBlueDim{0xff274d66};   ///< menu highlight, meter curve and ticks, idle needle
+inline const juce::Colour kGreen{0xff45d29a};     ///< needle on target, switched-on header buttons
 inline const juce::Colour kYellow{0xffe6b84a};    ///< correction knob thumb and its value arc
 inline const juce::Colour kText{0xffe4e6ea};      ///< main text
 inline const juce::Colour kTextDim{0xff5f6b7b};   ///< secondary text, combo-box arrow

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <thread>
 
 // What a strict plug-in validator does to a processor: every common rate and awkward block sizes,
 // noise and voice, parameters automated at every block. The output must stay clean and the
@@ -165,4 +167,58 @@ TEST (HostTorture, StateSurvivesARoundTripMidStream)
             << id;
     }
     EXPECT_EQ (a.getLatencySamples(), b.getLatencySamples());
+}
+
+// A host automates from its own thread (and saves the session there) while the audio thread runs:
+// every block must stay clean and report the engine's latency, whatever the other thread just wrote.
+// Run under ThreadSanitizer in CI, where a race on the way from a parameter to the engine fails it.
+TEST (HostTorture, AutomationAndStateSavesFromASecondThreadWhileAudioRuns)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 128;
+    TuneProcessor p;
+    p.prepareToPlay (rate, blockSize);
+    const auto voice = TestSignals::sungVoice (rate, 1.0, 17, 110.0, 520.0);
+
+    std::atomic<bool> stop{false};
+    std::thread automation (
+        [&]
+        {
+            std::mt19937 rng (11);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            auto& params = p.getParameters();
+            for (int round = 0; !stop.load() || round < 200; ++round)
+            {
+                params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost (unit (rng));
+                if (round % 50 == 0)
+                {
+                    juce::MemoryBlock state;
+                    p.getStateInformation (state);
+                }
+                std::this_thread::yield();
+            }
+        });
+
+    Outcome outcome;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    // Two passes over the take: about 700 blocks, each overlapping the other thread's writes.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int start = 0; start + blockSize <= (int) voice.size(); start += blockSize)
+        {
+            buffer.copyFrom (0, 0, voice.data() + start, blockSize);
+            buffer.copyFrom (1, 0, voice.data() + start, blockSize);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (!std::isfinite (buffer.getSample (ch, i)))
+                        ++outcome.nonFinite;
+            if (p.getLatencySamples() != p.getEngine().latency)
+                ++outcome.latencyMismatches;
+        }
+    stop = true;
+    automation.join();
+
+    EXPECT_EQ (outcome.nonFinite, 0);
+    EXPECT_EQ (outcome.latencyMismatches, 0);
 }

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "PeriodTracker.h"
 #include "TestSignals.h"
+#include "TrackerRun.h"
 #include "VoiceWithTruth.h"
 
 #include <gtest/gtest.h>
@@ -28,31 +29,18 @@ struct Reading
 std::vector<Reading> track (const std::vector<float>& x, bool lowLatency, bool noiseRules,
                             unsigned int* ruleChanges = nullptr)
 {
-    PeriodTracker t;
-    t.prepare (rate, 70.0, 1000.0);
-    const int hop = (int) std::lround (0.003 * rate);
-    t.refHoldLimit = (int) (2.0 * rate / hop);
-    t.lowLatency = lowLatency;
-    t.noiseRules = noiseRules;
-    std::vector<float> history (65536, 0.0f);
+    TrackerRun run;
+    run.prepare (rate, lowLatency);
+    run.tracker.noiseRules = noiseRules;
     std::vector<Reading> readings;
-    long long written = 0;
-    int countdown = hop;
-    for (float v : x)
-    {
-        history[(size_t) (written & 0xffff)] = v;
-        ++written;
-        t.pushSample (v);
-        if (countdown-- <= 1)
-        {
-            countdown = hop;
-            t.analyse (history.data(), 0xffff, written);
-            readings.push_back ({written, t.outputValid, rate / t.outputPeriod,
-                                 t.lastNoiseRule != PeriodTracker::NoiseRule::none});
-        }
-    }
+    run.push (x.data(), (int) x.size(),
+              [&] (const PeriodTracker& t, long long written)
+              {
+                  readings.push_back ({written, t.outputValid, rate / t.outputPeriod,
+                                       t.lastNoiseRule != PeriodTracker::NoiseRule::none});
+              });
     if (ruleChanges != nullptr)
-        *ruleChanges = t.noiseRuleChanges;
+        *ruleChanges = run.tracker.noiseRuleChanges;
     return readings;
 }
 

@@ -1,5 +1,6 @@
 #include "PeriodTracker.h"
 #include "TestSignals.h"
+#include "TrackerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -53,37 +54,24 @@ std::uint64_t digestOf (const ToneGroup& g, bool noiseRules, unsigned int& ruleC
 {
     Digest digest;
     ruleChanges = 0;
-    const int hop = std::max (16, (int) std::lround (0.003 * g.rate));
     for (double hz : frequenciesOf (g))
     {
         const int n = (int) (0.4 * g.rate);
         const auto x =
             g.harmonic ? TestSignals::harmonicTone (hz, g.rate, n) : TestSignals::sine (hz, g.rate, n);
-        PeriodTracker t;
-        t.prepare (g.rate, 70.0, 1000.0);
-        t.refHoldLimit = std::max (1, (int) (2.0 * g.rate / hop));
-        t.lowLatency = g.lowLatency;
-        t.noiseRules = noiseRules;
-        std::vector<float> history (65536, 0.0f);
-        long long written = 0;
-        int countdown = hop;
-        for (float v : x)
-        {
-            history[(size_t) (written & 0xffff)] = v;
-            ++written;
-            t.pushSample (v);
-            if (countdown-- <= 1)
-            {
-                countdown = hop;
-                t.analyse (history.data(), 0xffff, written);
-                const unsigned char valid = t.outputValid ? 1 : 0;
-                digest.add (&valid, 1);
-                digest.add (&t.outputPeriod, sizeof (double));
-                digest.add (&t.confidence, sizeof (double));
-                digest.add (&t.acceptedPeriod, sizeof (double));
-            }
-        }
-        ruleChanges += t.noiseRuleChanges;
+        TrackerRun run;
+        run.prepare (g.rate, g.lowLatency);
+        run.tracker.noiseRules = noiseRules;
+        run.push (x.data(), (int) x.size(),
+                  [&] (const PeriodTracker& t, long long)
+                  {
+                      const unsigned char valid = t.outputValid ? 1 : 0;
+                      digest.add (&valid, 1);
+                      digest.add (&t.outputPeriod, sizeof (double));
+                      digest.add (&t.confidence, sizeof (double));
+                      digest.add (&t.acceptedPeriod, sizeof (double));
+                  });
+        ruleChanges += run.tracker.noiseRuleChanges;
     }
     return digest.value;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PeriodTracker.h"
+#include "TrackerRun.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,15 +27,9 @@ public:
 
     const std::vector<Point>& points() const { return history; }
 
-    int hopSamples() const { return hop; }
+    int hopSamples() const { return run.hopSamples(); }
 
 private:
-    static constexpr int ringSize = 65536;
-    PeriodTracker tracker;
-    std::vector<float> ring;
-    long long written = 0;
-    int hop = 132;
-    int countdown = 132;
-    double sampleRate = 44100.0;
+    TrackerRun run;
     std::vector<Point> history;
 };

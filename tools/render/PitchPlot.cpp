@@ -77,7 +77,9 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
     g.setColour (panel);
     g.fillRect (plot);
 
-    const auto [loCents, hiCents] = centsRange (d);
+    // Plain copies: C++17 lambdas cannot capture structured bindings.
+    const auto centsSpan = centsRange (d);
+    const double loCents = centsSpan.first, hiCents = centsSpan.second;
     const double seconds = std::max (d.seconds, 1.0e-3);
     auto xOf = [&] (double t) { return plot.getX() + (float) (t / seconds) * plot.getWidth(); };
     auto yOfCents = [&] (double c)

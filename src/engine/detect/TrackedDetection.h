@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MaqamDetector.h"
-#include "PeriodTracker.h"
+#include "TrackerRun.h"
 
 #include <vector>
 
@@ -22,15 +22,11 @@ public:
     /** Voiced analyses so far (the tracker's own voicing, before the detector's stability test). */
     long long voicedAnalyses() const { return voiced; }
     long long analyses() const { return total; }
-    int hopSamples() const { return hop; }
+    int hopSamples() const { return run.hopSamples(); }
 
     MaqamDetector detector;
 
 private:
-    static constexpr int ringSize = 65536;
-    PeriodTracker tracker;
-    std::vector<float> ring;
-    long long written = 0, voiced = 0, total = 0;
-    int hop = 132, countdown = 132;
-    double sampleRate = 44100.0;
+    TrackerRun run;
+    long long voiced = 0, total = 0;
 };

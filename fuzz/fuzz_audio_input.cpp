@@ -1,0 +1,87 @@
+// Audio file input through the renderer's read path: the input is a whole file (WAV, AIFF, FLAC or
+// Ogg Vorbis), read from memory and rendered as mirvane-render renders it, without writing.
+// Property: a render ends on its own, within a bound no real file of fuzzing size reaches (a header
+// that claims more than the stream holds must not make the renderer run on).
+// Unlike the tool, every format is tried whatever the name: there is no file name here.
+#include "Renderer.h"
+#include "TuneProcessor.h"
+#include "WatchedInput.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// About 24 s at 44.1 kHz. Fuzz inputs are at most 64 KB (scripts/fuzz.sh), and real files that
+// small hold far less, except degenerate FLAC/Vorbis streams of silence, which need valid checksums.
+constexpr long long maxRenderedSamples = 1 << 20;
+
+struct Fixture
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::AudioFormatManager formats;
+    TuneProcessor processor;
+
+    Fixture() { formats.registerBasicFormats(); }
+};
+
+Fixture* fixture = nullptr;
+
+/** Stops the render once it has gone past the bound. */
+struct Bound : RenderObserver
+{
+    long long written = 0;
+    bool exceeded = false;
+
+    void outputWritten (const float* const*, int, int numSamples) override { written += numSamples; }
+    bool keepGoing (double) override
+    {
+        exceeded = written > maxRenderedSamples;
+        return !exceeded;
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fixture = new Fixture(); // lives until exit: JUCE's singletons must outlast every input
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& f = *fixture;
+    // As WatchedInput::open does for a file: every format in turn, through a watched stream.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedInputStream* watch = nullptr;
+    for (int i = 0; i < f.formats.getNumKnownFormats() && reader == nullptr; ++i)
+    {
+        auto stream = std::make_unique<WatchedInputStream> (
+            std::make_unique<juce::MemoryInputStream> (data, size, false));
+        reader.reset (f.formats.getKnownFormat (i)->createReaderFor (stream.get(), false));
+        if (reader != nullptr)
+        {
+            stream->forgetRunningDry(); // opening reads headers, and may look at the end of the file
+            watch = stream.release();   // owned by the reader from here on
+        }
+    }
+    // The same checks as the renderer's before it renders.
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2 ||
+        reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
+        return 0;
+
+    Bound bound;
+    RenderSettings settings;
+    settings.blockSize = 512;
+    settings.inputEnd = watch;
+    const auto outcome = renderStream (f.processor, *reader, nullptr, settings, &bound);
+    if (bound.exceeded)
+    {
+        std::fprintf (stderr, "fuzz_audio_input: %zu bytes rendered past %lld samples (header claims %lld)\n",
+                      size, maxRenderedSamples, (long long) reader->lengthInSamples);
+        std::abort();
+    }
+    juce::ignoreUnused (outcome);
+    return 0;
+}
