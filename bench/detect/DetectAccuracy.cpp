@@ -2,6 +2,7 @@
 // tonic pitch class, step set (top 1 and top 3), tuning, clean and at 20 dB SNR, and with neutral
 // steps sung 30-40 cents off their nominal place. Runs each take through the same tracker and
 // detector as mirvane-detect. Usage: mirvane_detect_accuracy [--per-maqam N] [--threads N] [--seed N]
+// [--set clean|20 dB|neutral] [--by-maqam] [--verbose]
 
 #include "MaqamTakes.h"
 #include "detect/DetectCatalogue.h"
@@ -166,6 +167,7 @@ int main (int argc, char** argv)
     int perMaqam = 4, threads = 4;
     unsigned seed = 2026;
     bool perMaqamReport = false;
+    std::string onlySet; // runs the sets whose names contain this
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -177,13 +179,16 @@ int main (int argc, char** argv)
             seed = (unsigned) std::strtoul (argv[++i], nullptr, 10);
         else if (a == "--verbose")
             verbose = true;
+        else if (a == "--set" && i + 1 < argc)
+            onlySet = argv[++i];
         else if (a == "--by-maqam")
             perMaqamReport = true;
         else
         {
-            std::fprintf (stderr,
-                          "usage: %s [--per-maqam N] [--threads N] [--seed N] [--by-maqam] [--verbose]\n",
-                          argv[0]);
+            std::fprintf (
+                stderr,
+                "usage: %s [--per-maqam N] [--threads N] [--seed N] [--set NAME] [--by-maqam] [--verbose]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -226,6 +231,8 @@ int main (int argc, char** argv)
     } sets[] = {{"clean", &clean}, {"20 dB SNR", &noisy}, {"neutral steps 30-40 c off", &offNeutral}};
     for (const auto& set : sets)
     {
+        if (std::string (set.name).find (onlySet) == std::string::npos)
+            continue;
         const auto start = std::chrono::steady_clock::now();
         const auto outcomes = runAll (*set.takes, threads);
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

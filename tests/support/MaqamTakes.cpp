@@ -72,6 +72,41 @@ std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
     std::vector<std::vector<Note>> out;
     double total = 0.0;
     int position = tonic;
+
+    // The opening phrase presents the scale (as a seyir does): up from the tonic until every degree
+    // was sung, below the tonic for any degree out of reach above, and back to the tonic.
+    {
+        std::vector<Note> seyir;
+        std::vector<bool> sung (spec.degreeCents.size(), false);
+        auto sing = [&] (int i)
+        {
+            seyir.push_back ({ladder[(size_t) i], 0.25 + 0.35 * uni (rng)});
+            for (size_t d = 0; d < sung.size(); ++d)
+            {
+                const bool neutral = std::fmod (std::abs (spec.degreeCents[d]), 100.0) > 1.0;
+                const double c =
+                    spec.degreeCents[d] - spec.tonicCents + (neutral ? spec.neutralShiftCents : 0.0);
+                sung[d] = sung[d] || std::abs (std::remainder (ladder[(size_t) i] - c, 1200.0)) < 1.0;
+            }
+        };
+        auto allSung = [&] { return std::find (sung.begin(), sung.end(), false) == sung.end(); };
+        int i = tonic;
+        sing (i);
+        while (!allSung() && i + 1 < (int) ladder.size())
+            sing (++i);
+        while (i > tonic)
+            sing (--i);
+        while (!allSung() && i > 0)
+            sing (--i);
+        while (i < tonic)
+            sing (++i);
+        seyir.back().seconds = 0.8 + 0.6 * uni (rng);
+        for (const auto& note : seyir)
+            total += note.seconds;
+        total += 0.4 + 0.8 * uni (rng);
+        out.push_back (std::move (seyir));
+    }
+
     while (total < spec.seconds - 4.0)
     {
         std::vector<Note> phrase;

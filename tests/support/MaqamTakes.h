@@ -9,9 +9,11 @@
     Phrases wander stepwise over the scale across about an octave and a half around the tonic (kept
     within 75-800 Hz: above about 850 Hz the period tracker locks onto subharmonics), with
     octave leaps, short ornaments, glides between notes, vibrato, slow drift and each note's
-    intonation scattered by up to +-15 cents. The dominant (the degree nearest a fifth, else a fourth,
-    above the tonic) is favoured, so it is usually the most frequent note; most phrases end on the
-    tonic, some on the dominant, and the take ends on a long tonic. Deterministic for a given seed. */
+    intonation scattered by up to +-15 cents. The take opens by presenting the scale (every degree at
+    least once, as a seyir does), so no degree that tells two entries apart goes unsung. The dominant (the
+   degree nearest a fifth, else a fourth, above the tonic) is favoured, so it is usually the most frequent
+   note; most phrases end on the tonic, some on the dominant, and the take ends on a long tonic. Deterministic
+   for a given seed. */
 namespace MaqamTakes
 {
 struct Spec

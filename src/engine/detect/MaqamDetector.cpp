@@ -8,8 +8,8 @@ namespace
 constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz
 constexpr double finalNoteWeight = 3.0;     // the final note (qarar) outweighs any one phrase ending
 constexpr double maxRestingSeconds = 2.0;   // a very long held note is not worth more than this
-constexpr double degreeWindowCents = 30.0;  // a degree's own sung pitches, for the root's refinement
-constexpr double degreeMinNotes = 2.0;      // a degree sung fewer times does not move the root
+constexpr double trimmedShare = 0.1;        // notes left out at each end of the deviations, for the tuning
+constexpr double degreeMinNotes = 2.0;      // with fewer than twice this on the grid, neutral degrees tune
 constexpr double minNoteSeconds = 0.1;      // shorter stable fragments are not notes
 constexpr double confidenceSpread = 0.05;   // score difference that makes one candidate e times likelier
 constexpr double fullFitCorrelation = 0.5;  // a scale fit this good does not lower the confidence
@@ -256,50 +256,46 @@ void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const S
 
 double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
 {
-    // The notes sung near each degree on the semitone grid are compared with it, and the root moves by
-    // their mean deviation: every note counts once, however long it was held, so one long final note
-    // cannot pull the reference. Neutral degrees are left out (their intonation varies between
-    // traditions) unless fewer than two others were sung.
+    // Every note sung within a degree's window is compared with the degree, and the root moves by the
+    // trimmed mean of those deviations: each note counts once, however long it was held (one long
+    // final note cannot pull the reference), and the trimming keeps a few notes sung far off (a
+    // passing tone, a slip) from moving it. Neutral degrees are left out (their intonation varies
+    // between traditions) unless too few others were sung.
     const auto& g = scorer.group (groupIndex);
-    double sums[2] = {0.0, 0.0}, counts[2] = {0.0, 0.0};
-    const double minMass = degreeMinNotes;
+    // Notes by their bin's offset from the root's whole bin, pooled over the degrees.
+    constexpr int reach = ScaleScorer::windowCents + 1;
+    float deviations[2][2 * reach + 1] = {};
+    double counts[2] = {0.0, 0.0};
+    const double rootBin = std::floor (rootCents);
     for (int d = 0; d < g.numDegrees; ++d)
     {
-        double gap = 1200.0;
-        for (int other = 0; other < g.numDegrees; ++other)
-            if (other != d)
-            {
-                const double apart =
-                    std::abs (std::remainder ((double) (g.degreeBins[other] - g.degreeBins[d]), 1200.0));
-                gap = std::min (gap, apart);
-            }
-        const double halfWidth = std::min (degreeWindowCents, 0.5 * gap);
-        double centre = rootCents + g.degreeBins[d], mass = 0.0;
-        for (int iteration = 0; iteration < 3; ++iteration)
-        {
-            double moment = 0.0;
-            mass = 0.0;
-            for (long long b = (long long) std::ceil (centre - halfWidth);
-                 b <= (long long) std::floor (centre + halfWidth); ++b)
-            {
-                const double w = roundNotes[(size_t) wrapBin (b)];
-                mass += w;
-                moment += w * ((double) b - centre);
-            }
-            if (mass < minMass)
-                break;
-            centre += moment / mass;
-        }
-        if (mass < minMass)
-            continue;
         const int kind = g.neutral[d] ? 1 : 0;
-        sums[kind] += mass * std::remainder (centre - (rootCents + g.degreeBins[d]), 1200.0);
-        counts[kind] += mass;
+        const long long nominal = (long long) rootBin + g.degreeBins[d];
+        for (int offset = g.windowLow[d]; offset <= g.windowHigh[d] + 1; ++offset)
+        {
+            const float w = roundNotes[(size_t) wrapBin (nominal + offset)];
+            deviations[kind][offset + reach] += w;
+            counts[kind] += w;
+        }
     }
     const int kind = counts[0] >= 2.0 * degreeMinNotes ? 0 : 1;
     if (counts[kind] <= 0.0)
         return rootCents;
-    return wrapCents (rootCents + sums[kind] / counts[kind]);
+
+    // The mean of the deviations without their outer tenths.
+    const double low = trimmedShare * counts[kind], high = (1.0 - trimmedShare) * counts[kind];
+    double cumulative = 0.0, sum = 0.0, kept = 0.0;
+    for (int i = 0; i <= 2 * reach; ++i)
+    {
+        const double w = deviations[kind][i];
+        const double inside = std::max (0.0, std::min (cumulative + w, high) - std::max (cumulative, low));
+        sum += inside * (i - reach);
+        kept += inside;
+        cumulative += w;
+    }
+    if (kept <= 0.0)
+        return rootCents;
+    return wrapCents (rootBin + sum / kept); // a bin b lies b - rootCents from the root
 }
 
 void MaqamDetector::measureIntonation (Detect::Candidate& c, double rootCents) const

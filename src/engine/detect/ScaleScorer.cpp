@@ -53,9 +53,12 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     narrowMatch.assign (2 * bins, 0.0f);
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
+    restTolerant.assign (bins, 0.0f);
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
+    running.assign ((size_t) (4 * bins + 1), Running{0.0, 0.0, 0.0});
+    logBackground = std::log (backgroundShare / bins);
 
     groups.clear();
     groups.reserve ((size_t) Detect::maxEntries);
@@ -74,6 +77,9 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             ++g.numDegrees;
             g.stepEnabled[wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
         }
+        std::sort (g.degreeBins, g.degreeBins + g.numDegrees);
+        for (int d = 0; d < g.numDegrees; ++d)
+            g.neutral[d] = g.degreeBins[d] % 100 != 0;
         // A neutral degree is tolerant only where it has room: beside a degree 50 cents away it would
         // take that degree's notes for its own.
         for (int d = 0; d < g.numDegrees; ++d)
@@ -87,6 +93,26 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         g.tonicCents = std::fmod (std::fmod (entry.tonicCents, 1200.0) + 1200.0, 1200.0);
         if (g.numDegrees == 0)
             continue;
+
+        // Each degree takes the pitches within windowCents, or up to half way to a neighbour (the
+        // lower degree keeps the middle bin out, so no pitch is counted twice).
+        for (int d = 0; d < g.numDegrees; ++d)
+        {
+            const int below = g.degreeBins[d] - g.degreeBins[(d + g.numDegrees - 1) % g.numDegrees];
+            const int above = g.degreeBins[(d + 1) % g.numDegrees] - g.degreeBins[d];
+            const int gapBelow = g.numDegrees == 1 ? bins : (below + bins - 1) % bins + 1;
+            const int gapAbove = g.numDegrees == 1 ? bins : (above + bins - 1) % bins + 1;
+            g.windowLow[d] = -std::min (windowCents, gapBelow / 2);
+            g.windowHigh[d] = std::min (windowCents, (gapAbove + 1) / 2 - 1);
+        }
+        const double pi = 3.14159265358979323846;
+        g.logDegree =
+            std::log ((1.0 - backgroundShare) / g.numDegrees) - std::log (sigmaCents * std::sqrt (2.0 * pi));
+        g.tonicBin = wrapBin (std::llround (g.tonicCents));
+        for (int d = 0; d < g.numDegrees; ++d)
+            if (g.degreeBins[d] == g.tonicBin)
+                g.tonicTolerant =
+                    g.neutral[d] && g.windowLow[d] <= -windowCents && g.windowHigh[d] >= windowCents;
 
         auto same = std::find_if (groups.begin(), groups.end(),
                                   [&g] (const Group& other)
@@ -177,9 +203,17 @@ void ScaleScorer::tolerate (int first, int last)
     {
         float best = 0.0f;
         for (int i = -toleranceCents; i <= toleranceCents; ++i)
-            best = std::max (best, narrowMatch[(size_t) (b + i + bins) % bins]);
+            best = std::max (best, narrowMatch[(size_t) (b + i < 0 ? b + i + bins : b + i)]); // two periods
         wideMatch[(size_t) b] = best;
         wideMatch[(size_t) (b + bins)] = best;
+        // Resting evidence is smoothed 20 cents wide: its maximum is found to within 1 % at 5-cent spacing.
+        float rest = 0.0f;
+        for (int i = -windowCents; i <= windowCents; i += 5)
+        {
+            const int j = b + i < 0 ? b + i + bins : (b + i >= bins ? b + i - bins : b + i);
+            rest = std::max (rest, restSmoothed[(size_t) j]);
+        }
+        restTolerant[(size_t) b] = rest;
     }
 }
 
@@ -193,24 +227,79 @@ void ScaleScorer::finishSmoothing (double restTotal)
     }
     smoothedMean = sum / bins;
     smoothedDeviation = std::sqrt (std::max (0.0, sumSquares / bins - smoothedMean * smoothedMean));
+    // Running sums of the raw histogram over four periods, for the windows of the likelihood.
+    double mass = 0.0, first = 0.0, second = 0.0;
+    for (int i = 0; i < 4 * bins; ++i)
+    {
+        running[(size_t) i] = {mass, first, second};
+        const double h = paddedPitch[(size_t) (padding + (i < bins       ? i
+                                                          : i < 2 * bins ? i - bins
+                                                          : i < 3 * bins ? i - 2 * bins
+                                                                         : i - 3 * bins))];
+        mass += h;
+        first += h * i;
+        second += h * (double) i * i;
+    }
+    running[(size_t) (4 * bins)] = {mass, first, second};
+    totalMass = mass / 4.0;
+    perMass = totalMass > 0.0 ? 1.0 / totalMass : 0.0;
+
     // A single resting note at a bin reads restKernel's peak there: that reads as a share of 1.
     restNorm = restTotal > 0.0 ? 1.0 / (restTotal * restKernel[restKernel.size() / 2]) : 0.0;
 }
 
-double ScaleScorer::scoreAt (const Group& g, int t, double& correlation, double& restShare) const
+double ScaleScorer::logLikelihoodAt (const Group& g, int t) const
+{
+    if (totalMass <= 0.0)
+        return 0.0;
+    const double spread = 0.5 / (sigmaCents * sigmaCents);
+    double logLikelihood = 0.0, explained = 0.0;
+    for (int d = 0; d < g.numDegrees; ++d)
+    {
+        // Indices into the running sums: bin + bins, so t + degree + window never leaves them.
+        const int centre = t + g.degreeBins[d] + bins;
+        const auto low = (size_t) (centre + g.windowLow[d]);
+        const auto high = (size_t) (centre + g.windowHigh[d] + 1);
+        const Running& above = running[high];
+        const Running& below = running[low];
+        const double mass = above.mass - below.mass;
+        if (mass <= 0.0)
+            continue;
+        const double first = above.first - below.first;
+        const double second = above.second - below.second;
+        // A neutral degree sits where its pitches are (within its window); the others where written.
+        const double mean =
+            g.neutral[d] ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
+        const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
+        logLikelihood += mass * g.logDegree - spread * squares;
+        explained += mass;
+    }
+    logLikelihood += std::max (0.0, totalMass - explained) * logBackground;
+    return logLikelihood * perMass;
+}
+
+double ScaleScorer::correlationAt (const Group& g, int t) const
 {
     double dot = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
         dot += (g.tolerant[d] ? wideMatch : narrowMatch)[(size_t) (t + g.degreeBins[d])];
     const double denominator = bins * smoothedDeviation * g.templateDeviation;
-    correlation = denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
-    restShare = std::min (1.0, restSmoothed[(size_t) wrapBin (t + std::lround (g.tonicCents))] * restNorm);
-    return correlation + restWeight * restShare;
+    return denominator > 0.0 ? (dot - bins * smoothedMean * g.templateMean) / denominator : 0.0;
+}
+
+double ScaleScorer::scoreAt (const Group& g, int t, double& restShare, double& logLikelihood) const
+{
+    const auto& rest = g.tonicTolerant ? restTolerant : restSmoothed;
+    const int tonic = t + g.tonicBin; // both within [0, bins)
+    restShare = std::min (1.0, rest[(size_t) (tonic >= bins ? tonic - bins : tonic)] * restNorm);
+    logLikelihood = logLikelihoodAt (g, t);
+    return logLikelihood + restWeight * restShare;
 }
 
 void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
 {
-    // A coarse pass: the scores are smooth at this spacing (the narrowest kernel is about 13 cents wide).
+    // A coarse pass: the scores are smooth at this spacing (a degree scatters 15 cents; the fine search
+    // covers the whole step around the best).
     const Group& g = groups[(size_t) index];
     first = std::max (0, first);
     first += (coarseStep - first % coarseStep) % coarseStep;
@@ -238,13 +327,14 @@ void ScaleScorer::refinePosition (int index, Best& best) const
 
 void ScaleScorer::consider (const Group& g, int t, Best& best) const
 {
-    double correlation = 0.0, restShare = 0.0;
-    const double s = scoreAt (g, t, correlation, restShare);
+    double restShare = 0.0, logLikelihood = 0.0;
+    const double s = scoreAt (g, t, restShare, logLikelihood);
     if (s > best.score)
     {
         best.score = s;
-        best.correlation = correlation;
+        best.correlation = correlationAt (g, t);
         best.restShare = restShare;
+        best.logLikelihood = logLikelihood;
         best.rootCents = t;
     }
 }

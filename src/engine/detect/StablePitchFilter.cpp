@@ -18,6 +18,8 @@ void StablePitchFilter::prepare (double analysesPerSecond)
     restAnalyses = std::max (1, (int) std::lround (0.3 * perSecond));
     maxRestGap = std::max (1, (int) std::lround (0.2 * perSecond));
     minNoteAnalyses = std::max (1, (int) std::lround (0.2 * perSecond));
+    edgeAnalyses = std::max (1, (int) std::lround (0.1 * perSecond));
+    recent.assign ((size_t) edgeAnalyses, 0.0);
     window.assign ((size_t) windowSize, std::numeric_limits<double>::quiet_NaN());
     reset();
 }
@@ -26,6 +28,7 @@ void StablePitchFilter::reset()
 {
     std::fill (window.begin(), window.end(), std::numeric_limits<double>::quiet_NaN());
     windowPos = 0;
+    recentPos = 0;
     unvoicedInWindow = windowSize;
     index = 0;
     unvoicedRun = 0;
@@ -67,6 +70,10 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
         if (current.count > 0 && std::abs (out.stableCents - current.meanCents()) > noteToleranceCents)
             closeCurrentNote (out);
         current.sumCents += out.stableCents;
+        if (current.count < edgeAnalyses)
+            current.headCents += out.stableCents;
+        recent[(size_t) recentPos] = out.stableCents;
+        recentPos = recentPos + 1 == edgeAnalyses ? 0 : recentPos + 1;
         ++current.count;
         current.lastIndex = index;
     }
@@ -112,8 +119,17 @@ StablePitchFilter::Output StablePitchFilter::finishTake()
 
 void StablePitchFilter::closeCurrentNote (Output& out)
 {
+    current.heldCents = current.meanCents();
+    if (current.count >= 4 * edgeAnalyses)
+    {
+        double tail = 0.0;
+        for (double c : recent) // all from this note: it is longer than the ring
+            tail += c;
+        current.heldCents =
+            (current.sumCents - current.headCents - tail) / (current.count - 2 * edgeAnalyses);
+    }
     out.noteEnded = true;
-    out.noteCents = current.meanCents();
+    out.noteCents = current.heldCents;
     out.noteSeconds = current.count / perSecond;
     // Short fragments (ornaments, the stable part of a glide) do not replace the last real note.
     if (current.count >= minNoteAnalyses || last.count < minNoteAnalyses ||
@@ -129,7 +145,7 @@ StablePitchFilter::Output StablePitchFilter::restingOutput (const Note& note, do
 {
     Output out;
     out.resting = true;
-    out.restingCents = note.meanCents();
+    out.restingCents = note.heldCents;
     out.restingSeconds = note.count / perSecond;
     return out;
 }

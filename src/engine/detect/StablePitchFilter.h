@@ -10,7 +10,9 @@
     (the vibrato's centre, not its swing) is reported as a stable pitch. Glides, octave slips of the
     tracker, onsets and unconfident analyses make the window unstable and report nothing.
 
-    Consecutive stable pitches within 60 cents of each other form a note. A note of at least 200 ms
+    Consecutive stable pitches within 60 cents of each other form a note. A note's pitch leaves out
+    its first and last 100 ms when it is long enough (the scoop into a note and its release belong to
+    the neighbouring notes, not to the pitch the singer holds). A note of at least 200 ms
     that ends at most 200 ms before a silence of at least 300 ms is a resting note (a phrase ending);
     finishTake() reports the last note as the final one. prepare() allocates; push() never does. */
 class StablePitchFilter
@@ -45,6 +47,8 @@ private:
     struct Note
     {
         double sumCents = 0.0;
+        double headCents = 0.0; ///< sum of the first edgeAnalyses stable pitches
+        double heldCents = 0.0; ///< the pitch held, set when the note closes
         int count = 0;
         long long lastIndex = -1;
         double meanCents() const { return sumCents / count; }
@@ -55,6 +59,9 @@ private:
     int restAnalyses = 100;
     int maxRestGap = 67;
     int minNoteAnalyses = 67;
+    int edgeAnalyses = 33;      // left out at each end of a long note
+    std::vector<double> recent; // the last edgeAnalyses stable pitches
+    int recentPos = 0;
     std::vector<double> window; // ring of absolute cents; NaN where unvoiced
     int windowPos = 0;
     int unvoicedInWindow = 0;
