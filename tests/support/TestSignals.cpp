@@ -1,4 +1,5 @@
 #include "TestSignals.h"
+#include "VoiceModel.h"
 
 #include <random>
 
@@ -28,30 +29,7 @@ std::vector<float> noise (int numSamples, float amplitude, std::uint32_t seed)
     return out;
 }
 
-namespace
-{
-// Two-pole resonator used to give the source a vowel-like spectral envelope.
-struct Resonator
-{
-    double a1 = 0, a2 = 0, gain = 0, y1 = 0, y2 = 0;
-
-    Resonator (double hz, double bandwidthHz, double sampleRate)
-    {
-        const double r = std::exp (-M_PI * bandwidthHz / sampleRate);
-        a1 = 2.0 * r * std::cos (2.0 * M_PI * hz / sampleRate);
-        a2 = -r * r;
-        gain = 1.0 - r;
-    }
-
-    double process (double x)
-    {
-        const double y = gain * x + a1 * y1 + a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-} // namespace
+using VoiceModel::Resonator;
 
 std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t seed, double minHz,
                               double maxHz)
@@ -104,13 +82,7 @@ std::vector<float> sungVoice (double sampleRate, double seconds, std::uint32_t s
         out[i] = (float) (envelope * voiced);
     }
 
-    // The formant filters' gain depends on the rate: normalise so every rate sings at the same level.
-    float peak = 0.0f;
-    for (float x : out)
-        peak = std::max (peak, std::abs (x));
-    if (peak > 0.0f)
-        for (auto& x : out)
-            x *= 0.5f / peak;
+    VoiceModel::normaliseToHalfScale (out);
     return out;
 }
 
@@ -137,12 +109,7 @@ std::vector<float> sungContour (const std::vector<float>& hzPerSample, double sa
         out[i] = (float) (envelope * voiced);
     }
 
-    float peak = 0.0f;
-    for (float x : out)
-        peak = std::max (peak, std::abs (x));
-    if (peak > 0.0f)
-        for (auto& x : out)
-            x *= 0.5f / peak;
+    VoiceModel::normaliseToHalfScale (out);
     return out;
 }
 

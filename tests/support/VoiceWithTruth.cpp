@@ -1,4 +1,5 @@
 #include "VoiceWithTruth.h"
+#include "VoiceModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,27 +11,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-// Two-pole resonator: the vowel's formants (as in the shared test voice).
-struct Resonator
-{
-    double a1 = 0, a2 = 0, gain = 0, y1 = 0, y2 = 0;
-
-    Resonator (double hz, double bandwidthHz, double sampleRate)
-    {
-        const double r = std::exp (-M_PI * bandwidthHz / sampleRate);
-        a1 = 2.0 * r * std::cos (twoPi * hz / sampleRate);
-        a2 = -r * r;
-        gain = 1.0 - r;
-    }
-
-    double process (double x)
-    {
-        const double y = gain * x + a1 * y1 + a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
+using VoiceModel::Resonator;
 
 /** Turns a sung pitch (the note's, before vibrato) and a sounding flag into samples, one at a time. */
 class Singer
@@ -86,12 +67,7 @@ private:
 
 void normalise (Take& take)
 {
-    float peak = 0.0f;
-    for (float x : take.samples)
-        peak = std::max (peak, std::abs (x));
-    if (peak > 0.0f)
-        for (auto& x : take.samples)
-            x *= 0.5f / peak;
+    VoiceModel::normaliseToHalfScale (take.samples);
 }
 } // namespace
 
