@@ -75,10 +75,16 @@ StepPattern stepPattern (const Maqam& maqam)
     return pattern;
 }
 
-int defaultMaqamIndex()
+int maqamIndexOf (const char* nameEn)
 {
     for (size_t i = 0; i < kMaqamat.size(); ++i)
-        if (std::strcmp (kMaqamat[i].nameEn, "Sikah") == 0)
+        if (std::strcmp (kMaqamat[i].nameEn, nameEn) == 0)
             return (int) i;
-    return 0;
+    return -1;
+}
+
+int defaultMaqamIndex()
+{
+    const int sikah = maqamIndexOf ("Sikah");
+    return sikah >= 0 ? sikah : 0;
 }

@@ -49,5 +49,8 @@ extern const std::array<Maqam, 56> kMaqamat;
 /** Flag k is set when some degree of the entry lies on step k (1200 cents wraps to step 0). */
 StepPattern stepPattern (const Maqam& maqam);
 
+/** Position of the entry with this exact English name, or -1 if there is none. */
+int maqamIndexOf (const char* nameEn);
+
 /** Position of the default entry ("Sikah"), or 0 if the catalogue had none. */
 int defaultMaqamIndex();

@@ -1,3 +1,4 @@
+#include "StateBlobs.h"
 #include "TuneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@ void setPlain (TuneProcessor& p, const juce::String& id, float plain)
 float plainValue (TuneProcessor& p, const juce::String& id)
 {
     return p.apvts.getRawParameterValue (id)->load();
-}
-
-juce::MemoryBlock blobOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
-    return blob;
-}
-
-void restore (TuneProcessor& p, const juce::MemoryBlock& blob)
-{
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 
 /** Every parameter holds a finite value inside its range. */

@@ -13,10 +13,10 @@ struct MaqamBox : editortest::EditorFixture
 
     int indexOf (const char* nameEn)
     {
-        for (size_t i = 0; i < kMaqamat.size(); ++i)
-            if (juce::String (kMaqamat[i].nameEn) == nameEn)
-                return (int) i;
-        throw std::runtime_error ("no maqam " + std::string (nameEn));
+        const int index = maqamIndexOf (nameEn);
+        if (index < 0)
+            throw std::runtime_error ("no maqam " + std::string (nameEn));
+        return index;
     }
 
     void choose (int index) { editor->maqamBox.setSelectedId (index + 1, juce::sendNotificationSync); }

@@ -1,5 +1,6 @@
 #include "DetectCommand.h"
 #include "MaqamTakes.h"
+#include "Maqamat.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
 #include "detect/DetectCatalogue.h"
@@ -32,14 +33,6 @@ Run detect (const juce::StringArray& args)
     r.out = out.str();
     r.err = err.str();
     return r;
-}
-
-int catalogueIndex (const char* nameEn)
-{
-    for (size_t i = 0; i < kMaqamat.size(); ++i)
-        if (juce::String (kMaqamat[i].nameEn) == nameEn)
-            return (int) i;
-    return -1;
 }
 
 /** A sung take in a catalogue entry, 44.1 kHz mono. */
@@ -86,7 +79,7 @@ void expectCandidateFields (const juce::var& c)
 TEST (DetectCommand, JsonCarriesTheDocumentedFields)
 {
     ScratchFolder folder;
-    const int bayati = catalogueIndex ("Bayati");
+    const int bayati = maqamIndexOf ("Bayati");
     const double tonicHz = 296.0; // about D, 7 cents off A440
     ASSERT_TRUE (
         RenderTestFiles::write (folder.file ("take.wav"), {take (bayati, tonicHz, 40.0, 5)}, 44100.0, 16));
@@ -125,7 +118,7 @@ TEST (DetectCommand, JsonCarriesTheDocumentedFields)
 TEST (DetectCommand, TextNamesTheMaqamInBothLanguages)
 {
     ScratchFolder folder;
-    const int sikah = catalogueIndex ("Sikah");
+    const int sikah = maqamIndexOf ("Sikah");
     const double eHalfFlat = 440.0 * std::exp2 ((4.0 - 9.0 - 0.5) / 12.0);
     ASSERT_TRUE (
         RenderTestFiles::write (folder.file ("take.flac"), {take (sikah, eHalfFlat, 40.0, 6)}, 44100.0, 24));
@@ -143,7 +136,7 @@ TEST (DetectCommand, BadInputExitsWithAReason)
 {
     ScratchFolder folder;
     const double rate = 44100.0;
-    const int rast = catalogueIndex ("Rast");
+    const int rast = maqamIndexOf ("Rast");
     const auto sung = take (rast, 220.0, 30.0, 7);
     auto withNaN = sung;
     for (size_t i = 0; i < withNaN.size(); i += 97)

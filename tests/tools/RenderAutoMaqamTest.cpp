@@ -1,4 +1,5 @@
 #include "MaqamTakes.h"
+#include "Maqamat.h"
 #include "RenderTestFiles.h"
 #include "detect/DetectCatalogue.h"
 
@@ -6,24 +7,13 @@
 
 #include <cmath>
 
-namespace
-{
-int catalogueIndex (const char* nameEn)
-{
-    for (size_t i = 0; i < kMaqamat.size(); ++i)
-        if (juce::String (kMaqamat[i].nameEn) == nameEn)
-            return (int) i;
-    return -1;
-}
-} // namespace
-
 // A Hijaz phrase on D sung to A4 = 432 Hz: --maqam auto says what it chose, and every correction
 // target of the render lies on a Hijaz step above D at A4 = 432 (within 4 cents: the tuning goal of
 // 3 cents plus the tuning parameter's 0.1 Hz resolution).
 TEST (RenderAutoMaqam, DetectsThenCorrectsADetunedTakeToItsOwnGrid)
 {
     RenderTestFiles::ScratchFolder folder;
-    const int hijaz = catalogueIndex ("Hijaz");
+    const int hijaz = maqamIndexOf ("Hijaz");
     const double tuningHz = 432.0;
     const double tonicHz = tuningHz * std::exp2 ((2.0 - 9.0 - 12.0) / 12.0); // D3 at A4 = 432
 
@@ -81,7 +71,7 @@ TEST (RenderAutoMaqam, DetectsThenCorrectsADetunedTakeToItsOwnGrid)
 TEST (RenderAutoMaqam, LearntIntonationMovesTheTargetsToTheSungSteps)
 {
     RenderTestFiles::ScratchFolder folder;
-    const int bayati = catalogueIndex ("Bayati");
+    const int bayati = maqamIndexOf ("Bayati");
     const double tonicHz = 440.0 * std::exp2 ((2.0 - 9.0 - 12.0) / 12.0); // D3
     MaqamTakes::Spec spec;
     for (double c : kMaqamat[(size_t) bayati].cents)

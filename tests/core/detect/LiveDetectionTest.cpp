@@ -1,5 +1,6 @@
 #include "AllocationGuard.h"
 #include "MaqamTakes.h"
+#include "Maqamat.h"
 #include "TuneProcessor.h"
 #include "detect/DetectCatalogue.h"
 
@@ -9,14 +10,6 @@
 
 namespace
 {
-int catalogueIndex (const char* nameEn)
-{
-    for (size_t i = 0; i < kMaqamat.size(); ++i)
-        if (juce::String (kMaqamat[i].nameEn) == nameEn)
-            return (int) i;
-    return -1;
-}
-
 /** Runs a stereo copy of a mono take through the processor in blocks of 256. */
 void play (TuneProcessor& p, const std::vector<float>& take, size_t& allocations)
 {
@@ -38,7 +31,7 @@ void play (TuneProcessor& p, const std::vector<float>& take, size_t& allocations
 // published; on again, it starts from nothing.
 TEST (LiveDetection, ProcessorDetectsWhatItHearsWithoutAllocating)
 {
-    const int hijaz = catalogueIndex ("Hijaz");
+    const int hijaz = maqamIndexOf ("Hijaz");
     MaqamTakes::Spec spec;
     for (double c : kMaqamat[(size_t) hijaz].cents)
         spec.degreeCents.push_back (c);

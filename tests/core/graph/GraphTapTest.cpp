@@ -1,3 +1,4 @@
+#include "../StateBlobs.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
 #include "TuneProcessor.h"
@@ -42,12 +43,6 @@ std::vector<float> run (TuneProcessor& p, const std::vector<float>& in, int bloc
     return out;
 }
 
-juce::MemoryBlock blobOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
-    return blob;
-}
 } // namespace
 
 TEST (GraphTap, RecordsDescribeTheInputAndTheCorrectionVibratoIncluded)

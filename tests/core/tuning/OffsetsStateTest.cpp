@@ -1,4 +1,5 @@
 #include "tuning/OffsetsState.h"
+#include "../StateBlobs.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
 #include "TuneParameters.h"
@@ -12,18 +13,6 @@
 
 namespace
 {
-juce::MemoryBlock blobOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
-    return blob;
-}
-
-void restore (TuneProcessor& p, const juce::MemoryBlock& blob)
-{
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
-}
-
 StepOffsets::Set offsetsWith (std::initializer_list<std::pair<int, float>> steps)
 {
     StepOffsets::Set set{};

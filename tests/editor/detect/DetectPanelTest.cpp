@@ -11,14 +11,6 @@ namespace
 class DetectPanelTest : public editortest::EditorFixture
 {
 protected:
-    static int catalogueIndex (const char* nameEn)
-    {
-        for (size_t i = 0; i < kMaqamat.size(); ++i)
-            if (juce::String (kMaqamat[i].nameEn) == nameEn)
-                return (int) i;
-        return -1;
-    }
-
     /** A fixed snapshot: Bayati on D (A4 = 435) well ahead of Rast and Hijaz. */
     static Detect::Result snapshot()
     {
@@ -34,7 +26,7 @@ protected:
         for (int i = 0; i < 3; ++i)
         {
             auto& c = r.candidates[i];
-            c.entries[0] = catalogueIndex (rows[i].name);
+            c.entries[0] = maqamIndexOf (rows[i].name);
             c.numEntries = 1;
             c.root = 2;
             c.tuningHz = 435.0;
@@ -135,7 +127,7 @@ TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)
     click (e.detectPanel->applyButtons[0]);
     processor.removeListener (&log);
 
-    const int bayati = catalogueIndex ("Bayati");
+    const int bayati = maqamIndexOf ("Bayati");
     EXPECT_EQ ((int) raw ("maqam"), bayati);
     const auto pattern = stepPattern (kMaqamat[(size_t) bayati]);
     for (int k = 0; k < 24; ++k)

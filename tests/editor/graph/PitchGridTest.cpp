@@ -28,14 +28,6 @@ std::uint32_t maskOf (const StepPattern& pattern)
     return m;
 }
 
-int indexOf (const char* nameEn)
-{
-    for (size_t i = 0; i < kMaqamat.size(); ++i)
-        if (juce::String (kMaqamat[i].nameEn) == nameEn)
-            return (int) i;
-    return -1;
-}
-
 /** A line as a reader checks it: cents above the tonic, its name, root and bypass marks. */
 struct Expected
 {
@@ -57,7 +49,7 @@ TEST (PitchGrid, LinesSitAtTheEnabledStepsOfEveryOctaveInView)
         double fromCents, toCents; ///< view, above the tonic
         std::vector<Expected> lines;
     };
-    const std::uint32_t sikah = maskOf (stepPattern (kMaqamat[(size_t) indexOf ("Sikah")]));
+    const std::uint32_t sikah = maskOf (stepPattern (kMaqamat[(size_t) maqamIndexOf ("Sikah")]));
     const Case cases[] = {
         {"C, three steps, the root in two octaves",
          0,
