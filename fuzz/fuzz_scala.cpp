@@ -1,8 +1,10 @@
 // The Scala tuning-file reader and the step placement. Properties: bounded work and no crash for any
 // bytes; a scale that places is exported and read back to the same steps and offsets (to 0.001 cent),
-// unless two of its steps sound at the same pitch, which a .scl file can hold only once.
+// unless two of its steps sound at the same pitch class (step 23 at +50 c is the root's octave), which a
+// .scl file can hold only once.
 #include "tuning/ScalaScale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +16,14 @@ bool twoStepsShareAPitch (const Scala::Placement& p)
 {
     for (int a = 0; a < 24; ++a)
         for (int b = a + 1; b < 24; ++b)
-            if (p.on[a] && p.on[b] &&
-                std::abs ((50.0 * a + p.offsetCents[a]) - (50.0 * b + p.offsetCents[b])) < 0.05)
+        {
+            if (!p.on[a] || !p.on[b])
+                continue;
+            const double apart =
+                std::fmod (std::abs ((50.0 * a + p.offsetCents[a]) - (50.0 * b + p.offsetCents[b])), 1200.0);
+            if (std::min (apart, 1200.0 - apart) < 0.05)
                 return true;
+        }
     return false;
 }
 } // namespace
