@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -64,6 +65,8 @@ void MaqamDetector::reset()
     restTotal = 0.0;
     restingNotes = 0;
     roundStage = -1;
+    heardSinceRound = false;
+    analysesSinceFullRound = std::numeric_limits<int>::max();
     const auto round = published.round;
     published = {};
     published.round = round + 1;
@@ -75,26 +78,38 @@ void MaqamDetector::push (double hz, double confidence)
     if (out.stable)
         addStable (out.stableCents);
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
-        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
+        addNote (out.noteCents);
     if (out.resting)
         addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds));
 
     // Live: one bounded slice of an evaluation round every few analyses.
+    if (analysesSinceFullRound < std::numeric_limits<int>::max())
+        ++analysesSinceFullRound;
     if (liveEvaluation && ++analysesSinceSlice >= liveSliceEvery)
     {
         analysesSinceSlice = 0;
-        if (roundStage < 0)
-            startRound();
-        else
+        if (roundStage >= 0)
             advanceRound();
+        else if (roundDue())
+            startRound();
     }
+}
+
+bool MaqamDetector::roundDue() const
+{
+    // The same evidence would publish the same result. Until there is enough of it, a round only
+    // publishes how much was heard, so it may run as often as it likes.
+    if (!heardSinceRound)
+        return false;
+    return !enoughStable (stableCount) ||
+           analysesSinceFullRound >= (long long) std::lround (liveRoundSeconds * perSecond);
 }
 
 void MaqamDetector::finishTake()
 {
     const auto out = filter.finishTake();
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
-        addInterpolated (noteMass, wrapCents (out.noteCents), 1.0);
+        addNote (out.noteCents);
     if (out.resting)
         addResting (out.restingCents, finalNoteWeight * std::min (out.restingSeconds, maxRestingSeconds));
 }
@@ -117,6 +132,13 @@ void MaqamDetector::addStable (double absoluteCents)
     const long long octave = std::clamp<long long> (quarterTones / Detect::numSteps, 0, octaves - 1);
     octaveMass[(size_t) (octave * Detect::numSteps + quarterTones % Detect::numSteps)] += 1.0f;
     stableCount += 1.0;
+    heardSinceRound = true;
+}
+
+void MaqamDetector::addNote (double absoluteCents)
+{
+    addInterpolated (noteMass, wrapCents (absoluteCents), 1.0);
+    heardSinceRound = true;
 }
 
 void MaqamDetector::addResting (double absoluteCents, double weight)
@@ -124,52 +146,40 @@ void MaqamDetector::addResting (double absoluteCents, double weight)
     addInterpolated (restMass, wrapCents (absoluteCents), weight);
     restTotal += weight;
     ++restingNotes;
+    heardSinceRound = true;
 }
 
 void MaqamDetector::startRound()
 {
-    std::copy (pitchMass.begin(), pitchMass.end(), roundPitch.begin());
-    std::copy (restMass.begin(), restMass.end(), roundRest.begin());
-    std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
     roundRestTotal = restTotal;
     roundStableCount = stableCount;
     roundRestingNotes = restingNotes;
+    heardSinceRound = false;
     roundStage = 0;
+    if (!enoughStable (roundStableCount))
+        return; // this round only publishes the counts
+    std::copy (pitchMass.begin(), pitchMass.end(), roundPitch.begin());
+    std::copy (restMass.begin(), restMass.end(), roundRest.begin());
+    std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
+    analysesSinceFullRound = 0;
 }
 
 bool MaqamDetector::advanceRound()
 {
-    constexpr int smoothingSlices = bins / ScaleScorer::sliceBins;
-    constexpr int groupSlices = bins / ScaleScorer::slicePositions;
-    const bool enough = roundStableCount >= minStableSeconds * perSecond;
-
-    if (enough && roundStage < 2 * smoothingSlices)
+    const bool enough = enoughStable (roundStableCount);
+    const int preparation = scorer.numPreparationSteps();
+    if (enough && roundStage < preparation)
     {
-        // First every bin is smoothed, then its tolerant match (which reads its neighbours) is taken.
-        const int slice = roundStage % smoothingSlices;
-        const int first = slice * ScaleScorer::sliceBins;
         if (roundStage == 0)
             scorer.load (roundPitch.data(), roundRest.data());
-        if (roundStage < smoothingSlices)
-            scorer.smooth (first, first + ScaleScorer::sliceBins);
-        else
-            scorer.tolerate (first, first + ScaleScorer::sliceBins);
-        if (roundStage == 2 * smoothingSlices - 1)
-            scorer.finishSmoothing (roundRestTotal);
+        scorer.preparationStep (roundStage, roundRestTotal);
         ++roundStage;
         return false;
     }
-    if (enough && roundStage < 2 * smoothingSlices + scorer.numGroups() * groupSlices)
+    if (enough && roundStage < preparation + scorer.numGroups())
     {
-        const int g = (roundStage - 2 * smoothingSlices) / groupSlices;
-        const int slice = (roundStage - 2 * smoothingSlices) % groupSlices;
-        auto& best = groupBest[(size_t) g];
-        if (slice == 0)
-            best = {};
-        scorer.scorePositions (g, slice * ScaleScorer::slicePositions,
-                               (slice + 1) * ScaleScorer::slicePositions, best);
-        if (slice == groupSlices - 1)
-            scorer.refinePosition (g, best);
+        const int g = roundStage - preparation;
+        groupBest[(size_t) g] = scorer.scoreGroup (g);
         ++roundStage;
         return false;
     }
@@ -187,7 +197,7 @@ void MaqamDetector::publishRound()
     r.evidence = 1.0 - std::exp (-r.stableSeconds / evidenceSeconds);
 
     const int numGroups = scorer.numGroups();
-    if (r.stableSeconds >= minStableSeconds && numGroups > 0)
+    if (enoughStable (roundStableCount) && numGroups > 0)
     {
         // Rank the groups (at most 64: an insertion sort of indices on the stack).
         int order[Detect::maxEntries];
@@ -271,11 +281,13 @@ double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
     {
         const int kind = g.neutral[d] ? 1 : 0;
         const long long nominal = (long long) rootBin + g.degreeBins[d];
+        int bin = wrapBin (nominal + g.windowLow[d]);
         for (int offset = g.windowLow[d]; offset <= g.windowHigh[d] + 1; ++offset)
         {
-            const float w = roundNotes[(size_t) wrapBin (nominal + offset)];
+            const float w = roundNotes[(size_t) bin];
             deviations[kind][offset + reach] += w;
             counts[kind] += w;
+            bin = bin + 1 == bins ? 0 : bin + 1;
         }
     }
     const int kind = counts[0] >= 2.0 * degreeMinNotes ? 0 : 1;

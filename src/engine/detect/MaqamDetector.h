@@ -44,10 +44,14 @@ public:
     const Detect::Result& result() const { return published; }
 
     /** When set, push() advances an evaluation round by one bounded slice every liveSliceEvery
-        analyses (a round of the full catalogue takes about 300 slices, about 5 s at a 3 ms
-        hop) and publishes each round. */
+        analyses (a round of the full catalogue takes about 110 slices, 2 s at a 3 ms hop) and
+        publishes each round. A round starts once liveRoundSeconds have passed since the last one
+        started, and only when something was heard since: the same evidence would give the same
+        result. Until minStableSeconds of stable pitch were heard, a round only counts them (two
+        slices). */
     bool liveEvaluation = false;
     int liveSliceEvery = 6;
+    double liveRoundSeconds = 5.0;
 
     /** Stable pitch needed before any candidate is proposed. */
     double minStableSeconds = 5.0;
@@ -75,8 +79,10 @@ private:
     int restingNotes = 0;
 
     std::vector<ScaleScorer::Best> groupBest; // per group, this round
-    int roundStage = -1; // -1 idle; then smoothing slices; then scoring slices, a few per group
+    int roundStage = -1; // -1 idle; then the scorer's preparation steps; then one slice per group
     int analysesSinceSlice = 0;
+    int analysesSinceFullRound = 0; // saturates
+    bool heardSinceRound = false;   // anything added to the histograms since the last round started
     double roundRestTotal = 0.0, roundStableCount = 0.0;
     int roundRestingNotes = 0;
 
@@ -84,6 +90,9 @@ private:
 
     void addStable (double absoluteCents);
     void addResting (double absoluteCents, double weight);
+    void addNote (double absoluteCents);
+    bool roundDue() const;
+    bool enoughStable (double analyses) const { return analyses >= minStableSeconds * perSecond; }
     void startRound();
     bool advanceRound(); // true when the round finished and was published
     void publishRound();

@@ -1,5 +1,8 @@
 #include "ScaleScorer.h"
 
+#include "CircularFilters.h"
+#include "DoublePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,23 +48,29 @@ int wrapBin (long long b)
 
 void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
 {
-    plainKernel = gaussian (plainSigmaCents, 0.0);
-    const auto narrow = gaussian (narrowSigmaCents, 0.0);
-    narrowKernel = convolveKernels (plainKernel, narrow);
-    restKernel = gaussian (restSigmaCents, 0.0);
+    // Kept as doubles (converted exactly from the float kernels) for the filters.
+    const auto plain = gaussian (plainSigmaCents, 0.0);
+    const auto narrow = convolveKernels (plain, gaussian (narrowSigmaCents, 0.0));
+    const auto rest = gaussian (restSigmaCents, 0.0);
+    plainKernel.assign (plain.begin(), plain.end());
+    narrowKernel.assign (narrow.begin(), narrow.end());
+    restKernel.assign (rest.begin(), rest.end());
     smoothed.assign (bins, 0.0f);
     narrowMatch.assign (2 * bins, 0.0f);
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
     restTolerant.assign (bins, 0.0f);
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
-    paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0f);
-    paddedRest.assign ((size_t) (bins + 2 * padding), 0.0f);
+    paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0);
+    paddedRest.assign ((size_t) (bins + 2 * padding), 0.0);
+    restNonzero.assign ((size_t) (bins + 2 * padding), 0);
+    maxScratch.assign ((size_t) (3 * (bins + 2 * windowCents)), 0.0f);
     running.assign ((size_t) (4 * bins + 1), Running{0.0, 0.0, 0.0});
     logBackground = std::log (backgroundShare / bins);
 
     groups.clear();
     groups.reserve ((size_t) Detect::maxEntries);
+    shapes.clear();
     for (int e = 0; e < std::min (numEntries, Detect::maxEntries); ++e)
     {
         Group g;
@@ -146,75 +155,118 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         g.templateMean = sum / bins;
         g.templateDeviation =
             std::sqrt (std::max (1.0e-20, sumSquares / bins - g.templateMean * g.templateMean));
+        for (int d = 0; d < g.numDegrees; ++d)
+        {
+            g.degreeShape[d] =
+                shapeOf (g.windowLow[d], g.windowHigh[d], g.neutral[d], g.degreeBins[d] % coarseStep);
+            g.degreeOffset[d] = g.degreeBins[d] / coarseStep;
+            auto& shape = shapes[(size_t) g.degreeShape[d]];
+            shape.firstEntry = std::min (shape.firstEntry, g.degreeOffset[d]);
+            shape.lastEntry = std::max (shape.lastEntry, g.degreeOffset[d] + coarsePositions);
+        }
         groups.push_back (g);
     }
+    shapeMass.assign (shapes.size() * shapeEntries, 0.0);
+    shapeCost.assign (shapes.size() * shapeEntries, 0.0);
 }
 
-void ScaleScorer::convolveInto (const float* padded, int padding, const std::vector<float>& kernel,
-                                float* dest, int first, int last)
+int ScaleScorer::shapeOf (int windowLow, int windowHigh, bool neutral, int residue)
 {
-    // padded[padding + b] is bin b, with the circle continued on both sides: no wrapping per tap.
-    // Kernels are symmetric; four running sums shorten the chain of dependent additions.
-    const int taps = (int) kernel.size();
-    const int radius = taps / 2;
-    const float* k = kernel.data();
-    for (int b = first; b < last; ++b)
+    for (size_t i = 0; i < shapes.size(); ++i)
     {
-        const float* x = padded + padding + b - radius;
-        double acc[4] = {0.0, 0.0, 0.0, 0.0};
-        int i = 0;
-        for (; i + 4 <= taps; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-                acc[lane] += (double) x[i + lane] * k[i + lane];
-        for (; i < taps; ++i)
-            acc[0] += (double) x[i] * k[i];
-        dest[b] = (float) ((acc[0] + acc[1]) + (acc[2] + acc[3]));
+        const auto& s = shapes[i];
+        if (s.windowLow == windowLow && s.windowHigh == windowHigh && s.neutral == neutral &&
+            s.residue == residue)
+            return (int) i;
     }
+    Shape s;
+    s.windowLow = windowLow;
+    s.windowHigh = windowHigh;
+    s.neutral = neutral;
+    s.residue = residue;
+    s.firstEntry = shapeEntries;
+    s.lastEntry = 0;
+    shapes.push_back (s);
+    return (int) shapes.size() - 1;
 }
 
 void ScaleScorer::load (const float* pitchMass, const float* restMass)
 {
+    numRestNonzero = 0;
     for (int i = 0; i < bins + 2 * padding; ++i)
     {
         const int b = wrapBin (i - padding);
         paddedPitch[(size_t) i] = pitchMass[b];
         paddedRest[(size_t) i] = restMass[b];
+        if (restMass[b] != 0.0f)
+            restNonzero[(size_t) numRestNonzero++] = i;
+    }
+    runningSoFar = {0.0, 0.0, 0.0};
+}
+
+void ScaleScorer::preparationStep (int step, double restTotal)
+{
+    if (step < smoothingSlices)
+        smooth (step * sliceBins, (step + 1) * sliceBins);
+    else if (step == smoothingSlices)
+        tolerate();
+    else if (step < smoothingSlices + 1 + momentPeriods)
+    {
+        accumulateMoments (step - smoothingSlices - 1);
+        if (step == smoothingSlices + momentPeriods)
+            finishSmoothing (restTotal);
+    }
+    else
+    {
+        const int first = (step - smoothingSlices - 1 - momentPeriods) * shapesPerSlice;
+        for (int shape = first; shape < std::min (first + shapesPerSlice, (int) shapes.size()); ++shape)
+            tabulateShape (shape);
     }
 }
 
 void ScaleScorer::smooth (int first, int last)
 {
+    using namespace CircularFilters;
     first = std::clamp (first, 0, bins);
     last = std::clamp (last, first, bins);
-    convolveInto (paddedPitch.data(), padding, plainKernel, smoothed.data(), first, last);
-    convolveInto (paddedPitch.data(), padding, narrowKernel, narrowMatch.data(), first, last);
-    convolveInto (paddedRest.data(), padding, restKernel, restSmoothed.data(), first, last);
+    convolve (paddedPitch.data(), padding, plainKernel.data(), (int) plainKernel.size(), smoothed.data(),
+              first, last);
+    convolve (paddedPitch.data(), padding, narrowKernel.data(), (int) narrowKernel.size(), narrowMatch.data(),
+              first, last);
+    // Resting notes are few: their histogram is mostly empty.
+    convolveSparse (paddedRest.data(), padding, restNonzero.data(), numRestNonzero, restKernel.data(),
+                    (int) restKernel.size(), restSmoothed.data(), first, last);
     std::copy (narrowMatch.begin() + first, narrowMatch.begin() + last, narrowMatch.begin() + bins + first);
 }
 
-void ScaleScorer::tolerate (int first, int last)
+void ScaleScorer::tolerate()
 {
     // The best match within +-toleranceCents: where the singer put a neutral step, not where it is
     // written. A maximum rather than a wider kernel, so the template's shape (and its correlation's
     // normalisation) stays that of the narrow kernel.
-    first = std::clamp (first, 0, bins);
-    last = std::clamp (last, first, bins);
-    for (int b = first; b < last; ++b)
+    CircularFilters::windowMax (narrowMatch.data(), bins, toleranceCents, 1, wideMatch.data(),
+                                maxScratch.data());
+    std::copy (wideMatch.begin(), wideMatch.begin() + bins, wideMatch.begin() + bins);
+    // Resting evidence is smoothed 20 cents wide: its maximum is found to within 1 % at 5-cent spacing.
+    constexpr int restSpacing = 5;
+    CircularFilters::windowMax (restSmoothed.data(), bins, windowCents / restSpacing, restSpacing,
+                                restTolerant.data(), maxScratch.data());
+}
+
+void ScaleScorer::accumulateMoments (int period)
+{
+    // Running sums of the raw histogram over four periods, for the windows of the likelihood.
+    auto [mass, first, second] = runningSoFar;
+    for (int bin = 0; bin < bins; ++bin)
     {
-        float best = 0.0f;
-        for (int i = -toleranceCents; i <= toleranceCents; ++i)
-            best = std::max (best, narrowMatch[(size_t) (b + i < 0 ? b + i + bins : b + i)]); // two periods
-        wideMatch[(size_t) b] = best;
-        wideMatch[(size_t) (b + bins)] = best;
-        // Resting evidence is smoothed 20 cents wide: its maximum is found to within 1 % at 5-cent spacing.
-        float rest = 0.0f;
-        for (int i = -windowCents; i <= windowCents; i += 5)
-        {
-            const int j = b + i < 0 ? b + i + bins : (b + i >= bins ? b + i - bins : b + i);
-            rest = std::max (rest, restSmoothed[(size_t) j]);
-        }
-        restTolerant[(size_t) b] = rest;
+        const int i = period * bins + bin;
+        running[(size_t) i] = {mass, first, second};
+        const double h = paddedPitch[(size_t) (padding + bin)];
+        mass += h;
+        first += h * i;
+        second += h * (double) i * i;
     }
+    runningSoFar = {mass, first, second};
 }
 
 void ScaleScorer::finishSmoothing (double restTotal)
@@ -227,51 +279,60 @@ void ScaleScorer::finishSmoothing (double restTotal)
     }
     smoothedMean = sum / bins;
     smoothedDeviation = std::sqrt (std::max (0.0, sumSquares / bins - smoothedMean * smoothedMean));
-    // Running sums of the raw histogram over four periods, for the windows of the likelihood.
-    double mass = 0.0, first = 0.0, second = 0.0;
-    for (int i = 0; i < 4 * bins; ++i)
-    {
-        running[(size_t) i] = {mass, first, second};
-        const double h = paddedPitch[(size_t) (padding + (i < bins       ? i
-                                                          : i < 2 * bins ? i - bins
-                                                          : i < 3 * bins ? i - 2 * bins
-                                                                         : i - 3 * bins))];
-        mass += h;
-        first += h * i;
-        second += h * (double) i * i;
-    }
-    running[(size_t) (4 * bins)] = {mass, first, second};
-    totalMass = mass / 4.0;
+    running[(size_t) (4 * bins)] = runningSoFar;
+    totalMass = runningSoFar.mass / 4.0;
     perMass = totalMass > 0.0 ? 1.0 / totalMass : 0.0;
 
     // A single resting note at a bin reads restKernel's peak there: that reads as a share of 1.
     restNorm = restTotal > 0.0 ? 1.0 / (restTotal * restKernel[restKernel.size() / 2]) : 0.0;
 }
 
+void ScaleScorer::tabulateShape (int index)
+{
+    // Entry j: the degree's window centred at bin residue + coarseStep x j (+ bins, as the running sums
+    // are indexed), which root position t = coarseStep x k reads for a degree at offset j - k.
+    const auto& shape = shapes[(size_t) index];
+    double* mass = shapeMass.data() + (size_t) index * shapeEntries;
+    double* cost = shapeCost.data() + (size_t) index * shapeEntries;
+    for (int j = shape.firstEntry; j < shape.lastEntry; ++j)
+        degreeTerms (bins + shape.residue + coarseStep * j, shape.windowLow, shape.windowHigh, shape.neutral,
+                     mass[j], cost[j]);
+}
+
+[[gnu::always_inline]] inline void ScaleScorer::degreeTerms (int centre, int windowLow, int windowHigh,
+                                                             bool neutral, double& mass, double& cost) const
+{
+    const auto low = (size_t) (centre + windowLow);
+    const auto high = (size_t) (centre + windowHigh + 1);
+    const Running& above = running[high];
+    const Running& below = running[low];
+    mass = above.mass - below.mass;
+    if (mass <= 0.0)
+    {
+        mass = cost = 0.0; // adds nothing where it is summed
+        return;
+    }
+    const double first = above.first - below.first;
+    const double second = above.second - below.second;
+    // A neutral degree sits where its pitches are (within its window); the others where written.
+    const double mean =
+        neutral ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
+    const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
+    constexpr double spread = 0.5 / (sigmaCents * sigmaCents);
+    cost = spread * squares;
+}
+
 double ScaleScorer::logLikelihoodAt (const Group& g, int t) const
 {
     if (totalMass <= 0.0)
         return 0.0;
-    const double spread = 0.5 / (sigmaCents * sigmaCents);
     double logLikelihood = 0.0, explained = 0.0;
     for (int d = 0; d < g.numDegrees; ++d)
     {
         // Indices into the running sums: bin + bins, so t + degree + window never leaves them.
-        const int centre = t + g.degreeBins[d] + bins;
-        const auto low = (size_t) (centre + g.windowLow[d]);
-        const auto high = (size_t) (centre + g.windowHigh[d] + 1);
-        const Running& above = running[high];
-        const Running& below = running[low];
-        const double mass = above.mass - below.mass;
-        if (mass <= 0.0)
-            continue;
-        const double first = above.first - below.first;
-        const double second = above.second - below.second;
-        // A neutral degree sits where its pitches are (within its window); the others where written.
-        const double mean =
-            g.neutral[d] ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
-        const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
-        logLikelihood += mass * g.logDegree - spread * squares;
+        double mass = 0.0, cost = 0.0;
+        degreeTerms (t + g.degreeBins[d] + bins, g.windowLow[d], g.windowHigh[d], g.neutral[d], mass, cost);
+        logLikelihood += mass * g.logDegree - cost;
         explained += mass;
     }
     logLikelihood += std::max (0.0, totalMass - explained) * logBackground;
@@ -296,53 +357,116 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& restShare, double& l
     return logLikelihood + restWeight * restShare;
 }
 
-void ScaleScorer::scorePositions (int index, int first, int last, Best& best) const
+bool ScaleScorer::scoreCoarse (const Group& g, Best& best) const
 {
     // A coarse pass: the scores are smooth at this spacing (a degree scatters 15 cents; the fine search
-    // covers the whole step around the best).
-    const Group& g = groups[(size_t) index];
-    first = std::max (0, first);
-    first += (coarseStep - first % coarseStep) % coarseStep;
-    for (int t = first; t < std::min (bins, last); t += coarseStep)
-        consider (g, t, best);
+    // covers the whole step around the best). The degrees' terms come from their shapes' tables, summed
+    // degree by degree as logLikelihoodAt() sums them, a few positions at a time in registers.
+    double logLikelihood[coarsePositions];
+    if (totalMass <= 0.0)
+        std::fill (logLikelihood, logLikelihood + coarsePositions, 0.0); // as logLikelihoodAt() says
+    else
+    {
+        const double* mass[Detect::maxDegrees];
+        const double* cost[Detect::maxDegrees];
+        for (int d = 0; d < g.numDegrees; ++d)
+        {
+            const size_t entry = (size_t) g.degreeShape[d] * shapeEntries + (size_t) g.degreeOffset[d];
+            mass[d] = shapeMass.data() + entry;
+            cost[d] = shapeCost.data() + entry;
+        }
+        constexpr int pairs = 3;
+        static_assert (coarsePositions % (2 * pairs) == 0);
+        for (int k = 0; k < coarsePositions; k += 2 * pairs)
+        {
+            DoublePair sum[pairs] = {}, explained[pairs] = {};
+            for (int d = 0; d < g.numDegrees; ++d)
+                for (int p = 0; p < pairs; ++p)
+                {
+                    const DoublePair m = loadPair (mass[d] + k + 2 * p);
+                    sum[p] += m * g.logDegree - loadPair (cost[d] + k + 2 * p);
+                    explained[p] += m;
+                }
+            for (int p = 0; p < pairs; ++p)
+            {
+                const DoublePair unexplained = totalMass - explained[p];
+                const DoublePair background = unexplained > 0.0 ? unexplained : 0.0; // std::max (0.0, x)
+                storePair (logLikelihood + k + 2 * p, (sum[p] + background * logBackground) * perMass);
+            }
+        }
+    }
+
+    const float* rest = (g.tonicTolerant ? restTolerant : restSmoothed).data();
+    int bestK = -1;
+    double bestRestShare = 0.0;
+    for (int k = 0; k < coarsePositions; ++k)
+    {
+        const int tonic = coarseStep * k + g.tonicBin;
+        const double restShare = std::min (1.0, rest[tonic >= bins ? tonic - bins : tonic] * restNorm);
+        const double score = logLikelihood[k] + restWeight * restShare;
+        if (score > best.score)
+        {
+            best.score = score;
+            bestK = k;
+            bestRestShare = restShare;
+        }
+    }
+    if (bestK >= 0)
+    {
+        best.rootCents = coarseStep * bestK;
+        best.restShare = bestRestShare;
+        best.logLikelihood = logLikelihood[bestK];
+        best.correlation = correlationAt (g, coarseStep * bestK);
+    }
+    return bestK >= 0;
 }
 
-void ScaleScorer::refinePosition (int index, Best& best) const
+void ScaleScorer::refine (const Group& g, Best& best, bool scoredAtRoot) const
 {
-    const Group& g = groups[(size_t) index];
-    const int coarseT = (int) best.rootCents;
-    for (int t = coarseT - coarseStep + 1; t < coarseT + coarseStep; ++t)
-        if (t != coarseT)
-            consider (g, wrapBin (t), best);
+    // Every cent within a coarse step of the coarse best, then the vertex of the parabola through the
+    // best position and its neighbours (reusing the scores already known).
+    const int coarseT = (int) best.rootCents; // best.score is its score when scoredAtRoot
+    double known[2 * coarseStep + 1];         // by t - coarseT + coarseStep
+    known[coarseStep] = best.score;
+    int bestOffset = 0;
+    for (int offset = 1 - coarseStep; offset < coarseStep; ++offset)
+    {
+        if (offset == 0)
+            continue;
+        double restShare = 0.0, logLikelihood = 0.0;
+        const double s = scoreAt (g, wrapBin (coarseT + offset), restShare, logLikelihood);
+        known[offset + coarseStep] = s;
+        if (s > best.score)
+        {
+            best.score = s;
+            best.restShare = restShare;
+            best.logLikelihood = logLikelihood;
+            bestOffset = offset;
+        }
+    }
+    const int bestT = wrapBin (coarseT + bestOffset);
+    if (bestOffset != 0)
+        best.correlation = correlationAt (g, bestT);
 
-    // Continuous position: the vertex of the parabola through the best position and its neighbours.
-    const int bestT = (int) best.rootCents;
-    double unused0 = 0.0, unused1 = 0.0;
-    const double before = scoreAt (g, wrapBin (bestT - 1), unused0, unused1);
-    const double after = scoreAt (g, wrapBin (bestT + 1), unused0, unused1);
+    auto scoreAtOffset = [&] (int offset)
+    {
+        if (std::abs (offset) < coarseStep && (offset != 0 || scoredAtRoot))
+            return known[offset + coarseStep];
+        double unused0 = 0.0, unused1 = 0.0;
+        return scoreAt (g, wrapBin (coarseT + offset), unused0, unused1);
+    };
+    const double before = scoreAtOffset (bestOffset - 1);
+    const double after = scoreAtOffset (bestOffset + 1);
     const double curvature = before - 2.0 * best.score + after;
     const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
 }
 
-void ScaleScorer::consider (const Group& g, int t, Best& best) const
-{
-    double restShare = 0.0, logLikelihood = 0.0;
-    const double s = scoreAt (g, t, restShare, logLikelihood);
-    if (s > best.score)
-    {
-        best.score = s;
-        best.correlation = correlationAt (g, t);
-        best.restShare = restShare;
-        best.logLikelihood = logLikelihood;
-        best.rootCents = t;
-    }
-}
-
 ScaleScorer::Best ScaleScorer::scoreGroup (int index) const
 {
+    const Group& g = groups[(size_t) index];
     Best best;
-    scorePositions (index, 0, bins, best);
-    refinePosition (index, best);
+    const bool found = scoreCoarse (g, best);
+    refine (g, best, found);
     return best;
 }

@@ -23,7 +23,11 @@
    scale).
 
     Entries with the same steps and the same tonic are merged into one group. prepare() allocates;
-    everything else works in place. Smoothing can run in slices so a live owner spreads the work. */
+    everything else works in place. A round runs in bounded steps (load, then preparationStep() for
+    every step, then each group), so a live owner can spread it over many audio blocks; offline it
+    runs them all at once. Each degree's window terms at the coarse root positions are tabulated once
+    per window shape, and every group that has a degree of that shape reads them: the same values,
+    summed in the same order, as scoring each position on its own. */
 class ScaleScorer
 {
 public:
@@ -46,6 +50,8 @@ public:
         double templateMean = 0.0;
         double templateDeviation = 0.0;
         bool stepEnabled[Detect::numSteps]{};
+        int degreeShape[Detect::maxDegrees]{};  ///< index of the degree's window shape (see shapes)
+        int degreeOffset[Detect::maxDegrees]{}; ///< degreeBins / coarseStep: where it reads its shape's table
     };
 
     /** The best root position of one group. */
@@ -71,41 +77,49 @@ public:
     int numGroups() const { return (int) groups.size(); }
     const Group& group (int g) const { return groups[(std::size_t) g]; }
 
-    /** Takes a copy of the pitch and resting histograms (bins values each) to evaluate. */
+    /** Starts a round: takes a copy of the pitch and resting histograms (bins values each). */
     void load (const float* pitchMass, const float* restMass);
 
-    /** Smooths bins [first, last) of the loaded histograms. */
-    void smooth (int first, int last);
+    /** The round's preparation, in steps 0 .. numPreparationSteps() - 1 taken in order (each bounded:
+        a slice of the smoothing, the tolerant matches, a period of the running sums, a few window
+        shapes' tables). restTotal: the resting weight loaded. */
+    int numPreparationSteps() const { return smoothingSlices + 1 + momentPeriods + numShapeSlices(); }
+    void preparationStep (int step, double restTotal);
 
-    /** After every bin is smoothed: the tolerant match of bins [first, last). */
-    void tolerate (int first, int last);
-
-    /** After all bins are smoothed: the histogram's own statistics. */
-    void finishSmoothing (double restTotal);
-
-    /** The best root position of group g. Needs smooth() over all bins and finishSmoothing(). */
+    /** The best root position of group g: the coarse positions, then every cent around the best, then
+        the vertex of a parabola (below one cent). Needs the whole preparation. */
     Best scoreGroup (int g) const;
 
-    /** scoreGroup() in slices: the coarse root positions in [first, last) update best (whose
-        rootCents holds the best whole position until refinePosition() searches around it and makes it
-        continuous). */
-    void scorePositions (int g, int first, int last, Best& best) const;
-    void refinePosition (int g, Best& best) const;
-
-    /** Bins a smoothing slice, and root positions a scoring slice, of a live round cover. */
-    static constexpr int sliceBins = 20;
-    static constexpr int slicePositions = 300;
     /** Spacing of the coarse search, cents. */
     static constexpr int coarseStep = 8;
 
 private:
+    static constexpr int sliceBins = 60; // smoothed per preparation step
+    static constexpr int smoothingSlices = bins / sliceBins;
+    static constexpr int momentPeriods = 4;                   // the running sums' periods, one per step
+    static constexpr int coarsePositions = bins / coarseStep; // 150
+    static constexpr int shapeEntries = 2 * coarsePositions;  // a table covers degree offsets up to 149
+    static constexpr int shapesPerSlice = 2;
+
+    /** The pitches one degree takes, as every group that has such a degree sees them. */
+    struct Shape
+    {
+        int windowLow = 0, windowHigh = 0;
+        bool neutral = false;
+        int residue = 0;                   ///< degree bin mod coarseStep
+        int firstEntry = 0, lastEntry = 0; ///< the table entries some group reads
+    };
+
     std::vector<Group> groups;
-    std::vector<float> narrowKernel, plainKernel, restKernel; // odd lengths, centred
-    std::vector<float> smoothed;                              // plain smoothing (bins)
+    std::vector<Shape> shapes;
+    std::vector<double> shapeMass, shapeCost; // shapes x shapeEntries: a degree's mass, and spread x squares
+    std::vector<double> narrowKernel, plainKernel, restKernel; // odd lengths, centred
+    std::vector<float> smoothed;                               // plain smoothing (bins)
     std::vector<float> narrowMatch,
         wideMatch; // narrow and tolerant matches, two periods each, so t + degree needs no wrap
     std::vector<float> restSmoothed; // bins
     std::vector<float> restTolerant; // bins: the most resting evidence within windowCents
+    std::vector<float> maxScratch;   // for CircularFilters::windowMax
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
 
     // Running sums over four periods (index = bin + bins): mass, mass x index, mass x index^2.
@@ -114,14 +128,29 @@ private:
         double mass, first, second;
     };
     std::vector<Running> running;
+    Running runningSoFar{0.0, 0.0, 0.0}; // between the periods' steps
     double totalMass = 0.0, perMass = 0.0, logBackground = 0.0;
 
+    int padding = 0;
+    std::vector<double> paddedPitch, paddedRest; // the loaded histograms, the circle continued both sides
+    std::vector<int> restNonzero;                // padded positions of paddedRest that are not 0
+    int numRestNonzero = 0;
+
+    int numShapeSlices() const { return ((int) shapes.size() + shapesPerSlice - 1) / shapesPerSlice; }
+    int shapeOf (int windowLow, int windowHigh, bool neutral, int residue);
+    void smooth (int first, int last);
+    void tolerate();
+    void accumulateMoments (int period);
+    void finishSmoothing (double restTotal);
+    void tabulateShape (int shape);
+
+    /** One degree's window at a centre (an index into the running sums): the mass it takes and
+        spread x the squared deviations from its centre (a neutral degree's: from their mean). */
+    void degreeTerms (int centre, int windowLow, int windowHigh, bool neutral, double& mass,
+                      double& cost) const;
     double logLikelihoodAt (const Group& g, int t) const;
     double correlationAt (const Group& g, int t) const;
     double scoreAt (const Group& g, int t, double& restShare, double& logLikelihood) const;
-    void consider (const Group& g, int t, Best& best) const;
-    static void convolveInto (const float* padded, int padding, const std::vector<float>& kernel, float* dest,
-                              int first, int last);
-    int padding = 0;
-    std::vector<float> paddedPitch, paddedRest; // the loaded histograms, the circle continued both sides
+    bool scoreCoarse (const Group& g, Best& best) const; // false if no position beat best.score
+    void refine (const Group& g, Best& best, bool scoredAtRoot) const;
 };

@@ -21,6 +21,12 @@ void StablePitchFilter::prepare (double analysesPerSecond)
     edgeAnalyses = std::max (1, (int) std::lround (0.1 * perSecond));
     recent.assign ((size_t) edgeAnalyses, 0.0);
     window.assign ((size_t) windowSize, std::numeric_limits<double>::quiet_NaN());
+    for (auto* c : {&lowest, &highest})
+    {
+        c->indices.assign ((size_t) windowSize, 0);
+        c->cents.assign ((size_t) windowSize, 0.0);
+    }
+    prefixSums.assign ((size_t) windowSize, 0.0);
     reset();
 }
 
@@ -28,6 +34,8 @@ void StablePitchFilter::reset()
 {
     std::fill (window.begin(), window.end(), std::numeric_limits<double>::quiet_NaN());
     windowPos = 0;
+    lowest.size = highest.size = 0;
+    prefixValid = 0;
     recentPos = 0;
     unvoicedInWindow = windowSize;
     index = 0;
@@ -46,22 +54,25 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
     const double leaving = window[(size_t) windowPos];
     unvoicedInWindow += (std::isnan (cents) ? 1 : 0) - (std::isnan (leaving) ? 1 : 0);
     window[(size_t) windowPos] = cents;
+    prefixValid = std::min (prefixValid, windowPos);
     windowPos = windowPos + 1 == windowSize ? 0 : windowPos + 1;
     ++index;
+    if (std::isnan (cents))
+        lowest.size = highest.size = 0; // nothing before it can be the extreme of a voiced window
+    else
+    {
+        admit (lowest, cents, [] (double older, double newer) { return older >= newer; });
+        admit (highest, cents, [] (double older, double newer) { return older <= newer; });
+    }
 
     if (unvoicedInWindow == 0)
     {
-        double lo = window[0], hi = window[0], sum = 0.0;
-        for (double c : window)
-        {
-            lo = std::min (lo, c);
-            hi = std::max (hi, c);
-            sum += c;
-        }
+        const double lo = lowest.cents[(size_t) lowest.head];
+        const double hi = highest.cents[(size_t) highest.head];
         if (hi - lo < maxStableSpanCents)
         {
             out.stable = true;
-            out.stableCents = sum / windowSize;
+            out.stableCents = windowSum() / windowSize;
         }
     }
 
@@ -97,6 +108,35 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
         }
     }
     return out;
+}
+
+template <typename Replaces>
+void StablePitchFilter::admit (Candidates& c, double cents, Replaces replaces)
+{
+    // The newest analysis outlives every older one it replaces; the oldest leaves with the window.
+    while (c.size > 0 && replaces (c.cents[(size_t) c.slot (c.size - 1, windowSize)], cents))
+        --c.size;
+    if (c.size > 0 && c.indices[(size_t) c.head] <= index - windowSize)
+    {
+        c.head = c.slot (1, windowSize);
+        --c.size;
+    }
+    const auto newest = (size_t) c.slot (c.size++, windowSize);
+    c.indices[newest] = index;
+    c.cents[newest] = cents;
+}
+
+double StablePitchFilter::windowSum()
+{
+    // Only the sums from the last rewritten place on are redone (half the window, on average).
+    double sum = prefixValid == 0 ? 0.0 : prefixSums[(size_t) (prefixValid - 1)];
+    for (int i = prefixValid; i < windowSize; ++i)
+    {
+        sum += window[(size_t) i];
+        prefixSums[(size_t) i] = sum;
+    }
+    prefixValid = windowSize;
+    return prefixSums[(size_t) (windowSize - 1)];
 }
 
 StablePitchFilter::Output StablePitchFilter::finishTake()

@@ -65,6 +65,24 @@ private:
     std::vector<double> window; // ring of absolute cents; NaN where unvoiced
     int windowPos = 0;
     int unvoicedInWindow = 0;
+
+    // The window's extremes and sum without a pass over it. Lowest and highest: the analyses (index and
+    // cents) that can still be the window's minimum (maximum), oldest first, in rings of windowSize,
+    // emptied at an unvoiced analysis. The sum keeps the order of a pass over the ring, as the mean
+    // always had: prefixSums[i] = window[0] + ... + window[i], valid below prefixValid.
+    struct Candidates
+    {
+        std::vector<long long> indices;
+        std::vector<double> cents;
+        int head = 0, size = 0;
+        int slot (int i, int capacity) const { return head + i < capacity ? head + i : head + i - capacity; }
+    };
+    Candidates lowest, highest;
+    std::vector<double> prefixSums;
+    int prefixValid = 0;
+    template <typename Replaces>
+    void admit (Candidates& c, double cents, Replaces replaces);
+    double windowSum();
     long long index = 0;
     long long unvoicedRun = 0;
     Note current, last;
