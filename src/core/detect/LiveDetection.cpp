@@ -17,7 +17,7 @@ void LiveDetection::analysed (const PeriodTracker& tracker) noexcept
 {
     if (!prepared || !enabled.load (std::memory_order_relaxed))
         return;
-    if (restart.exchange (false, std::memory_order_acquire))
+    if (restart.load (std::memory_order_relaxed) && restart.exchange (false, std::memory_order_acquire))
         detector.reset();
 
     const bool voiced = tracker.outputValid && tracker.outputPeriod > 0.0;

@@ -17,8 +17,27 @@ constexpr double fullFitCorrelation = 0.5;  // a scale fit this good does not lo
 
 double wrapCents (double c)
 {
+    // Every analysis lands here: the usual case without a library call. Exact, like fmod: the quotient
+    // is the true one or one more (when c / 1200 rounds up to a whole number), and either product
+    // lies within a factor of two of c, so the difference has no rounding.
+    if (c > 0.0 && c < 1.0e9)
+    {
+        const double quotient = std::floor (c / 1200.0);
+        const double rest = c - quotient * 1200.0;
+        return rest >= 0.0 ? rest : c - (quotient - 1.0) * 1200.0;
+    }
     c = std::fmod (c, 1200.0);
     return c < 0.0 ? c + 1200.0 : c;
+}
+
+long long roundToNearest (double x)
+{
+    // std::llround (halves away from zero) without a library call where x is well within range.
+    if (!(std::abs (x) < 1.0e15))
+        return std::llround (x);
+    const auto whole = (long long) x;           // toward zero
+    const double fraction = x - (double) whole; // exact
+    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
 }
 
 int wrapBin (long long b)
@@ -126,9 +145,9 @@ const Detect::Result& MaqamDetector::evaluate()
 void MaqamDetector::addStable (double absoluteCents)
 {
     addInterpolated (pitchMass, wrapCents (absoluteCents), 1.0);
-    ++pitchCount[(size_t) wrapBin (std::llround (absoluteCents))];
+    ++pitchCount[(size_t) wrapBin (roundToNearest (absoluteCents))];
     // Octave and quarter tone, counted together so a pitch just below C lands in the next octave's C.
-    const long long quarterTones = std::llround (absoluteCents / 50.0);
+    const long long quarterTones = roundToNearest (absoluteCents / 50.0);
     const long long octave = std::clamp<long long> (quarterTones / Detect::numSteps, 0, octaves - 1);
     octaveMass[(size_t) (octave * Detect::numSteps + quarterTones % Detect::numSteps)] += 1.0f;
     stableCount += 1.0;
