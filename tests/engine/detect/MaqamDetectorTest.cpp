@@ -213,3 +213,70 @@ TEST (MaqamDetector, LiveEvaluationAllocatesNothingAndAgreesWithOffline)
     EXPECT_EQ (live.detector.result().numCandidates, 0);
     EXPECT_EQ (live.detector.result().stableSeconds, 0.0);
 }
+
+// Live rounds publish exactly what an offline evaluation of the same evidence gives (the live path
+// only spreads the same work out), a new full result at least every few seconds while singing, and no
+// more rounds once nothing new is heard.
+TEST (MaqamDetector, LiveRoundsMatchOfflineAndRunOnlyForNewEvidence)
+{
+    const auto entries = catalogue();
+    const auto audio = MaqamTakes::render (takeOf (hijaz, 180.0, 24.0, 17));
+    const std::vector<float> silence (44100 * 8, 0.0f);
+    TrackedDetection live, offline;
+    live.prepare (entries.data(), (int) entries.size(), 44100.0);
+    offline.prepare (entries.data(), (int) entries.size(), 44100.0);
+    live.detector.liveEvaluation = true;
+
+    double lastFullSeconds = -1.0, longestGapSeconds = 0.0;
+    std::uint32_t round = live.detector.result().round;
+    auto feed = [&] (const std::vector<float>& samples, double startSeconds)
+    {
+        for (size_t i = 0; i < samples.size(); i += 512)
+        {
+            const int n = (int) std::min<size_t> (512, samples.size() - i);
+            live.push (samples.data() + i, n);
+            offline.push (samples.data() + i, n);
+            const auto& r = live.detector.result();
+            if (r.round != round && r.numCandidates > 0)
+            {
+                const double now = startSeconds + (double) i / 44100.0;
+                if (lastFullSeconds >= 0.0)
+                    longestGapSeconds = std::max (longestGapSeconds, now - lastFullSeconds);
+                lastFullSeconds = now;
+            }
+            round = r.round;
+        }
+    };
+    feed (audio, 0.0);
+    ASSERT_GT (lastFullSeconds, 0.0);
+    EXPECT_LT (longestGapSeconds, 8.0); // a round starts every 5 s and takes about 2 s
+
+    // The last note and its phrase ending are counted early in the silence; one more round runs on them.
+    feed (silence, (double) audio.size() / 44100.0);
+    const auto roundsSoFar = live.detector.result().round;
+    feed (silence, 0.0);
+    EXPECT_EQ (live.detector.result().round, roundsSoFar);
+
+    const auto& got = live.detector.result();
+    const auto& expected = offline.detector.evaluate();
+    ASSERT_GT (expected.numCandidates, 0);
+    ASSERT_EQ (got.numCandidates, expected.numCandidates);
+    EXPECT_EQ (got.stableSeconds, expected.stableSeconds);
+    EXPECT_EQ (got.restingNotes, expected.restingNotes);
+    for (int i = 0; i < expected.numCandidates; ++i)
+    {
+        const auto &a = got.candidates[i], &b = expected.candidates[i];
+        EXPECT_EQ (a.entries[0], b.entries[0]) << i;
+        EXPECT_EQ (a.score, b.score) << i;
+        EXPECT_EQ (a.confidence, b.confidence) << i;
+        EXPECT_EQ (a.tonicHz, b.tonicHz) << i;
+        EXPECT_EQ (a.tuningHz, b.tuningHz) << i;
+        EXPECT_EQ (a.root, b.root) << i;
+        for (int k = 0; k < Detect::numSteps; ++k)
+        {
+            EXPECT_EQ (a.intonation[k].measured, b.intonation[k].measured) << i << " step " << k;
+            EXPECT_EQ (a.intonation[k].cents, b.intonation[k].cents) << i << " step " << k;
+            EXPECT_EQ (a.intonation[k].count, b.intonation[k].count) << i << " step " << k;
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#include "detect/StablePitchFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double c0Hz = 16.351597831287414;
+
+struct Analysis
+{
+    double hz, confidence;
+};
+
+/** Sung notes with vibrato, glides, gaps, unconfident stretches, single-analysis octave slips and
+    values that are not numbers: every way a window can become stable or stop being so. */
+std::vector<Analysis> performance (double perSecond, std::uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> uni (0.0, 1.0);
+    std::vector<Analysis> out;
+    double cents = 4500.0;
+    for (int segment = 0; segment < 120; ++segment)
+    {
+        const int length = 5 + (int) (uni (rng) * 0.6 * perSecond);
+        const double kind = uni (rng);
+        const double target = 3600.0 + 2400.0 * uni (rng);
+        const double vibratoCents = 70.0 * uni (rng); // up to +-70: some notes swing past 130 cents
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / perSecond;
+            Analysis a{c0Hz * std::exp2 (cents / 1200.0), 0.9};
+            if (kind < 0.45) // a note
+                cents = target + vibratoCents * std::sin (2.0 * 3.14159265358979 * 5.5 * t);
+            else if (kind < 0.65) // a glide towards the next note
+                cents += (target - cents) * 0.02;
+            else if (kind < 0.8)
+                a.hz = 0.0;
+            else if (kind < 0.9)
+                a.confidence = 0.3;
+            else
+                a.hz = uni (rng) < 0.5 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+            if (kind < 0.65)
+                a.hz = c0Hz * std::exp2 (cents / 1200.0);
+            if (uni (rng) < 0.3 / (0.15 * perSecond))
+                a.hz *= 2.0; // an octave slip, about one in three windows
+            out.push_back (a);
+        }
+    }
+    return out;
+}
+} // namespace
+
+// The stable pitch is the mean of the last 150 ms of analyses whenever all of them are voiced, confident
+// and within 130 cents of each other, and there is none otherwise: checked against a pass over the
+// window at every analysis, at several analysis rates (window lengths).
+TEST (StablePitchFilter, StablePitchIsTheMeanOfANarrowVoicedWindow)
+{
+    for (const double perSecond : {312.5, 100.0, 20.0, 2000.0})
+    {
+        StablePitchFilter filter;
+        filter.prepare (perSecond);
+        const int window = std::clamp ((int) std::lround (0.15 * perSecond), 3, 512);
+        const auto analyses = performance (perSecond, (std::uint32_t) perSecond);
+        std::vector<double> heard; // cents, NaN where unvoiced or unconfident
+        int stableCount = 0, flagMismatches = 0, meanMismatches = 0;
+        for (const auto& a : analyses)
+        {
+            const bool voiced =
+                std::isfinite (a.hz) && a.hz > 0.0 && a.confidence >= StablePitchFilter::minConfidence;
+            heard.push_back (voiced ? 1200.0 * std::log2 (a.hz / c0Hz)
+                                    : std::numeric_limits<double>::quiet_NaN());
+            const auto out = filter.push (a.hz, a.confidence);
+
+            bool expectStable = (int) heard.size() >= window;
+            double lo = 1.0e9, hi = -1.0e9, sum = 0.0;
+            for (int i = (int) heard.size() - window; expectStable && i < (int) heard.size(); ++i)
+            {
+                const double c = heard[(size_t) i];
+                expectStable = !std::isnan (c);
+                lo = std::min (lo, c);
+                hi = std::max (hi, c);
+                sum += c;
+            }
+            expectStable = expectStable && hi - lo < 130.0;
+            flagMismatches += out.stable == expectStable ? 0 : 1;
+            if (expectStable && out.stable)
+            {
+                ++stableCount;
+                meanMismatches += std::abs (out.stableCents - sum / window) < 1.0e-9 ? 0 : 1;
+            }
+        }
+        EXPECT_GT (stableCount, (int) analyses.size() / 10) << perSecond; // the performance exercises both
+        EXPECT_EQ (flagMismatches, 0) << perSecond;
+        EXPECT_EQ (meanMismatches, 0) << perSecond;
+    }
+}
