@@ -4,45 +4,74 @@
 
 #include <algorithm>
 
+#if MIRVANE_DETECT_AVX
+namespace
+{
+const bool avxAvailable = []
+{
+    __builtin_cpu_init(); // this may run before main
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+} // namespace
+
+bool detectorHasAvx()
+{
+    return avxAvailable;
+}
+#else
+bool detectorHasAvx()
+{
+    return false;
+}
+#endif
+
 namespace CircularFilters
 {
 namespace
 {
 constexpr int lanes = 4;
 
-constexpr int pairsAtOnce = 2; // neighbouring bins side by side
-constexpr int binsAtOnce = 2 * pairsAtOnce;
-
 float combine (const double (&acc)[lanes])
 {
     return (float) ((acc[0] + acc[1]) + (acc[2] + acc[3]));
 }
-} // namespace
 
-void convolve (const double* padded, int padding, const double* kernel, int taps, float* dest, int first,
-               int last)
+/** Bins from b on, two vectors of neighbouring bins at a time; leaves b at the first bin not done. */
+template <typename Vector>
+[[gnu::always_inline]] inline void convolveBlocks (const double* padded, int padding, const double* kernel,
+                                                   int taps, float* dest, int& b, int last)
 {
+    constexpr int width = (int) (sizeof (Vector) / sizeof (double));
+    constexpr int vectors = 2;
+    constexpr int binsAtOnce = vectors * width;
     const int radius = taps / 2;
     const int laneTaps = taps - taps % lanes;
-    int b = first;
     for (; b + binsAtOnce <= last; b += binsAtOnce)
     {
         const double* x = padded + padding + b - radius;
-        DoublePair acc[lanes][pairsAtOnce] = {};
+        Vector acc[lanes][vectors] = {};
         for (int i = 0; i < laneTaps; i += lanes)
             for (int lane = 0; lane < lanes; ++lane)
-                for (int p = 0; p < pairsAtOnce; ++p)
-                    acc[lane][p] += loadPair (x + i + lane + 2 * p) * kernel[i + lane];
+                for (int v = 0; v < vectors; ++v)
+                    acc[lane][v] += *reinterpret_cast<const Unaligned<Vector>*> (x + i + lane + width * v) *
+                                    kernel[i + lane];
         for (int i = laneTaps; i < taps; ++i)
-            for (int p = 0; p < pairsAtOnce; ++p)
-                acc[0][p] += loadPair (x + i + 2 * p) * kernel[i];
+            for (int v = 0; v < vectors; ++v)
+                acc[0][v] += *reinterpret_cast<const Unaligned<Vector>*> (x + i + width * v) * kernel[i];
         for (int j = 0; j < binsAtOnce; ++j)
         {
-            const double sums[lanes] = {acc[0][j / 2][j % 2], acc[1][j / 2][j % 2], acc[2][j / 2][j % 2],
-                                        acc[3][j / 2][j % 2]};
+            const double sums[lanes] = {acc[0][j / width][j % width], acc[1][j / width][j % width],
+                                        acc[2][j / width][j % width], acc[3][j / width][j % width]};
             dest[b + j] = combine (sums);
         }
     }
+}
+
+void convolveRest (const double* padded, int padding, const double* kernel, int taps, float* dest, int b,
+                   int last)
+{
+    const int radius = taps / 2;
+    const int laneTaps = taps - taps % lanes;
     for (; b < last; ++b)
     {
         const double* x = padded + padding + b - radius;
@@ -54,6 +83,33 @@ void convolve (const double* padded, int padding, const double* kernel, int taps
             acc[0] += x[i] * kernel[i];
         dest[b] = combine (acc);
     }
+}
+
+#if MIRVANE_DETECT_AVX
+MIRVANE_TARGET_AVX void convolveWide (const double* padded, int padding, const double* kernel, int taps,
+                                      float* dest, int first, int last)
+{
+    int b = first;
+    convolveBlocks<DoubleQuad> (padded, padding, kernel, taps, dest, b, last);
+    convolveBlocks<DoublePair> (padded, padding, kernel, taps, dest, b, last);
+    convolveRest (padded, padding, kernel, taps, dest, b, last);
+}
+#endif
+} // namespace
+
+void convolve (const double* padded, int padding, const double* kernel, int taps, float* dest, int first,
+               int last)
+{
+#if MIRVANE_DETECT_AVX
+    if (detectorHasAvx())
+    {
+        convolveWide (padded, padding, kernel, taps, dest, first, last);
+        return;
+    }
+#endif
+    int b = first;
+    convolveBlocks<DoublePair> (padded, padding, kernel, taps, dest, b, last);
+    convolveRest (padded, padding, kernel, taps, dest, b, last);
 }
 
 void convolveSparse (const double* padded, int padding, const int* nonzero, int numNonzero,

@@ -44,6 +44,50 @@ int wrapBin (long long b)
     const long long m = b % ScaleScorer::bins;
     return (int) (m < 0 ? m + ScaleScorer::bins : m);
 }
+
+/** One group's degrees at the coarse positions, as rows of their shapes' tables. */
+struct LikelihoodRows
+{
+    const double* mass[Detect::maxDegrees];
+    const double* cost[Detect::maxDegrees];
+    int numDegrees;
+    double logDegree, totalMass, logBackground, perMass;
+};
+
+/** The log-likelihood per unit of mass at every tabulated position: summed degree by degree, as
+    ScaleScorer::logLikelihoodAt() sums them, a few positions at a time in registers. */
+template <typename Vector>
+[[gnu::always_inline]] inline void sumLikelihoods (const LikelihoodRows& rows, double* logLikelihood)
+{
+    constexpr int width = (int) (sizeof (Vector) / sizeof (double));
+    constexpr int vectors = 8 / width;
+    for (int k = 0; k < ScaleScorer::bins / ScaleScorer::coarseStep; k += vectors * width)
+    {
+        Vector sum[vectors] = {}, explained[vectors] = {};
+        for (int d = 0; d < rows.numDegrees; ++d)
+            for (int v = 0; v < vectors; ++v)
+            {
+                const Vector m = *reinterpret_cast<const Unaligned<Vector>*> (rows.mass[d] + k + width * v);
+                sum[v] += m * rows.logDegree -
+                          *reinterpret_cast<const Unaligned<Vector>*> (rows.cost[d] + k + width * v);
+                explained[v] += m;
+            }
+        for (int v = 0; v < vectors; ++v)
+        {
+            const Vector unexplained = rows.totalMass - explained[v];
+            const Vector background = unexplained > 0.0 ? unexplained : 0.0; // std::max (0.0, x)
+            *reinterpret_cast<Unaligned<Vector>*> (logLikelihood + k + width * v) =
+                (sum[v] + background * rows.logBackground) * rows.perMass;
+        }
+    }
+}
+
+#if MIRVANE_DETECT_AVX
+MIRVANE_TARGET_AVX void sumLikelihoodsWide (const LikelihoodRows& rows, double* logLikelihood)
+{
+    sumLikelihoods<DoubleQuad> (rows, logLikelihood);
+}
+#endif
 } // namespace
 
 void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
@@ -162,7 +206,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             g.degreeOffset[d] = g.degreeBins[d] / coarseStep;
             auto& shape = shapes[(size_t) g.degreeShape[d]];
             shape.firstEntry = std::min (shape.firstEntry, g.degreeOffset[d]);
-            shape.lastEntry = std::max (shape.lastEntry, g.degreeOffset[d] + coarsePositions);
+            shape.lastEntry = std::max (shape.lastEntry, g.degreeOffset[d] + tabulatedPositions);
         }
         groups.push_back (g);
     }
@@ -362,38 +406,29 @@ bool ScaleScorer::scoreCoarse (const Group& g, Best& best) const
     // A coarse pass: the scores are smooth at this spacing (a degree scatters 15 cents; the fine search
     // covers the whole step around the best). The degrees' terms come from their shapes' tables, summed
     // degree by degree as logLikelihoodAt() sums them, a few positions at a time in registers.
-    double logLikelihood[coarsePositions];
+    double logLikelihood[tabulatedPositions];
     if (totalMass <= 0.0)
         std::fill (logLikelihood, logLikelihood + coarsePositions, 0.0); // as logLikelihoodAt() says
     else
     {
-        const double* mass[Detect::maxDegrees];
-        const double* cost[Detect::maxDegrees];
+        LikelihoodRows rows;
+        rows.numDegrees = g.numDegrees;
+        rows.logDegree = g.logDegree;
+        rows.totalMass = totalMass;
+        rows.logBackground = logBackground;
+        rows.perMass = perMass;
         for (int d = 0; d < g.numDegrees; ++d)
         {
             const size_t entry = (size_t) g.degreeShape[d] * shapeEntries + (size_t) g.degreeOffset[d];
-            mass[d] = shapeMass.data() + entry;
-            cost[d] = shapeCost.data() + entry;
+            rows.mass[d] = shapeMass.data() + entry;
+            rows.cost[d] = shapeCost.data() + entry;
         }
-        constexpr int pairs = 3;
-        static_assert (coarsePositions % (2 * pairs) == 0);
-        for (int k = 0; k < coarsePositions; k += 2 * pairs)
-        {
-            DoublePair sum[pairs] = {}, explained[pairs] = {};
-            for (int d = 0; d < g.numDegrees; ++d)
-                for (int p = 0; p < pairs; ++p)
-                {
-                    const DoublePair m = loadPair (mass[d] + k + 2 * p);
-                    sum[p] += m * g.logDegree - loadPair (cost[d] + k + 2 * p);
-                    explained[p] += m;
-                }
-            for (int p = 0; p < pairs; ++p)
-            {
-                const DoublePair unexplained = totalMass - explained[p];
-                const DoublePair background = unexplained > 0.0 ? unexplained : 0.0; // std::max (0.0, x)
-                storePair (logLikelihood + k + 2 * p, (sum[p] + background * logBackground) * perMass);
-            }
-        }
+#if MIRVANE_DETECT_AVX
+        if (detectorHasAvx())
+            sumLikelihoodsWide (rows, logLikelihood);
+        else
+#endif
+            sumLikelihoods<DoublePair> (rows, logLikelihood);
     }
 
     const float* rest = (g.tonicTolerant ? restTolerant : restSmoothed).data();

@@ -98,7 +98,10 @@ private:
     static constexpr int smoothingSlices = bins / sliceBins;
     static constexpr int momentPeriods = 4;                   // the running sums' periods, one per step
     static constexpr int coarsePositions = bins / coarseStep; // 150
-    static constexpr int shapeEntries = 2 * coarsePositions;  // a table covers degree offsets up to 149
+    static constexpr int positionsAtOnce = 8;                 // summed together in registers
+    static constexpr int tabulatedPositions =                 // rounded up to positionsAtOnce
+        (coarsePositions + positionsAtOnce - 1) / positionsAtOnce * positionsAtOnce;
+    static constexpr int shapeEntries = coarsePositions + tabulatedPositions; // offsets up to 149
     static constexpr int shapesPerSlice = 2;
 
     /** The pitches one degree takes, as every group that has such a degree sees them. */
