@@ -121,7 +121,8 @@ bool MaqamDetector::roundDue() const
     if (!heardSinceRound)
         return false;
     return !enoughStable (stableCount) ||
-           analysesSinceFullRound >= (long long) std::lround (liveRoundSeconds * perSecond);
+           analysesSinceFullRound >=
+               std::lround (std::max (0.0, std::min (liveRoundSeconds, 3600.0)) * perSecond);
 }
 
 void MaqamDetector::finishTake()

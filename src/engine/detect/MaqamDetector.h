@@ -44,7 +44,7 @@ public:
     const Detect::Result& result() const { return published; }
 
     /** When set, push() advances an evaluation round by one bounded slice every liveSliceEvery
-        analyses (a round of the full catalogue takes about 110 slices, 2 s at a 3 ms hop) and
+        analyses (a round of the full catalogue takes about 75 slices, 1.5 s at a 3 ms hop) and
         publishes each round. A round starts once liveRoundSeconds have passed since the last one
         started, and only when something was heard since: the same evidence would give the same
         result. Until minStableSeconds of stable pitch were heard, a round only counts them (two

@@ -249,7 +249,7 @@ TEST (MaqamDetector, LiveRoundsMatchOfflineAndRunOnlyForNewEvidence)
     };
     feed (audio, 0.0);
     ASSERT_GT (lastFullSeconds, 0.0);
-    EXPECT_LT (longestGapSeconds, 8.0); // a round starts every 5 s and takes about 2 s
+    EXPECT_LT (longestGapSeconds, 8.0); // a round starts every 5 s and takes about 1.5 s
 
     // The last note and its phrase ending are counted early in the silence; one more round runs on them.
     feed (silence, (double) audio.size() / 44100.0);
