@@ -300,15 +300,19 @@ void ScaleScorer::tolerate()
 void ScaleScorer::accumulateMoments (int period)
 {
     // Running sums of the raw histogram over four periods, for the windows of the likelihood.
+    // An empty bin adds exactly nothing: skipping it only shortens the chains of dependent additions.
     auto [mass, first, second] = runningSoFar;
     for (int bin = 0; bin < bins; ++bin)
     {
         const int i = period * bins + bin;
         running[(size_t) i] = {mass, first, second};
         const double h = paddedPitch[(size_t) (padding + bin)];
-        mass += h;
-        first += h * i;
-        second += h * (double) i * i;
+        if (h != 0.0)
+        {
+            mass += h;
+            first += h * i;
+            second += h * (double) i * i;
+        }
     }
     runningSoFar = {mass, first, second};
 }
