@@ -14,8 +14,8 @@
 namespace
 {
 // A dense FLAC (65536 samples in 12 bytes) legitimately renders for minutes: past this many samples
-// (about 48 s at 44.1 kHz) a render within the bound is stopped, to keep each input quick.
-constexpr long long enoughSamples = 1 << 21;
+// (about 24 s at 44.1 kHz) a render within the bound is stopped, to keep each input quick.
+constexpr long long enoughSamples = 1 << 20;
 
 struct Fixture
 {
