@@ -53,11 +53,18 @@ template <typename Vector>
         for (int i = 0; i < laneTaps; i += lanes)
             for (int lane = 0; lane < lanes; ++lane)
                 for (int v = 0; v < vectors; ++v)
-                    acc[lane][v] += *reinterpret_cast<const Unaligned<Vector>*> (x + i + lane + width * v) *
-                                    kernel[i + lane];
+                {
+                    Vector in;
+                    loadDoubles (in, x + i + lane + width * v);
+                    acc[lane][v] += in * kernel[i + lane];
+                }
         for (int i = laneTaps; i < taps; ++i)
             for (int v = 0; v < vectors; ++v)
-                acc[0][v] += *reinterpret_cast<const Unaligned<Vector>*> (x + i + width * v) * kernel[i];
+            {
+                Vector in;
+                loadDoubles (in, x + i + width * v);
+                acc[0][v] += in * kernel[i];
+            }
         for (int j = 0; j < binsAtOnce; ++j)
         {
             const double sums[lanes] = {acc[0][j / width][j % width], acc[1][j / width][j % width],

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 /** Two (or four) doubles side by side in one vector register, for the detector's hot loops. The
     arithmetic is element-wise IEEE (the engine is built without contraction into fused multiply-adds),
     so each element comes out exactly as the scalar code computes it. DoubleQuad is used only inside
@@ -7,21 +9,20 @@
 using DoublePair = double __attribute__ ((vector_size (16)));
 using DoubleQuad = double __attribute__ ((vector_size (32)));
 
-/** The same vectors read from and written to any double's address (no alignment asked). */
+/** A vector read from, or written to, any double's address (no alignment asked): memcpy is the one
+    form every compiler turns into an unaligned load or store without undefined behaviour. The vector
+    goes by reference: by value, a wide one would cross a function built without AVX. */
 template <typename Vector>
-struct UnalignedDoubles;
-template <>
-struct UnalignedDoubles<DoublePair>
+[[gnu::always_inline]] inline void loadDoubles (Vector& to, const double* from)
 {
-    using type = double __attribute__ ((vector_size (16), aligned (8), may_alias));
-};
-template <>
-struct UnalignedDoubles<DoubleQuad>
-{
-    using type = double __attribute__ ((vector_size (32), aligned (8), may_alias));
-};
+    std::memcpy (&to, from, sizeof to);
+}
+
 template <typename Vector>
-using Unaligned = typename UnalignedDoubles<Vector>::type;
+[[gnu::always_inline]] inline void storeDoubles (double* to, const Vector& from)
+{
+    std::memcpy (to, &from, sizeof from);
+}
 
 /** Whether the wide variants may run (checked once when the library loads). */
 bool detectorHasAvx();

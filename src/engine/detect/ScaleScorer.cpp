@@ -67,17 +67,18 @@ template <typename Vector>
         for (int d = 0; d < rows.numDegrees; ++d)
             for (int v = 0; v < vectors; ++v)
             {
-                const Vector m = *reinterpret_cast<const Unaligned<Vector>*> (rows.mass[d] + k + width * v);
-                sum[v] += m * rows.logDegree -
-                          *reinterpret_cast<const Unaligned<Vector>*> (rows.cost[d] + k + width * v);
+                Vector m, cost;
+                loadDoubles (m, rows.mass[d] + k + width * v);
+                loadDoubles (cost, rows.cost[d] + k + width * v);
+                sum[v] += m * rows.logDegree - cost;
                 explained[v] += m;
             }
         for (int v = 0; v < vectors; ++v)
         {
             const Vector unexplained = rows.totalMass - explained[v];
             const Vector background = unexplained > 0.0 ? unexplained : 0.0; // std::max (0.0, x)
-            *reinterpret_cast<Unaligned<Vector>*> (logLikelihood + k + width * v) =
-                (sum[v] + background * rows.logBackground) * rows.perMass;
+            const Vector out = (sum[v] + background * rows.logBackground) * rows.perMass;
+            storeDoubles (logLikelihood + k + width * v, out);
         }
     }
 }
