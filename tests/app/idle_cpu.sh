@@ -5,7 +5,7 @@
 #
 #   tests/app/idle_cpu.sh <app> [seconds=20]
 set -euo pipefail
-app="$1"
+app=$(realpath "$1") # the link below lives in another directory
 seconds="${2:-20}"
 work=$(mktemp -d)
 trap 'kill -INT "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
