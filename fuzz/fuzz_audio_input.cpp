@@ -1,7 +1,7 @@
 // Audio file input through the renderer's read path: the input is a whole file (WAV, AIFF, FLAC or
 // Ogg Vorbis), read from memory and rendered as mirvane-render renders it, without writing.
-// Property: a render ends on its own, within a bound no real file of fuzzing size reaches (a header
-// that claims more than the stream holds must not make the renderer run on).
+// Property: a render never outruns what the bytes can encode (a header that claims more than the
+// stream holds, or a decoder that gave up and hands out silence, must not make the renderer run on).
 // Unlike the tool, every format is tried whatever the name: there is no file name here.
 #include "Renderer.h"
 #include "TuneProcessor.h"
@@ -13,9 +13,9 @@
 
 namespace
 {
-// About 24 s at 44.1 kHz. Fuzz inputs are at most 64 KB (scripts/fuzz.sh), and real files that
-// small hold far less, except degenerate FLAC/Vorbis streams of silence, which need valid checksums.
-constexpr long long maxRenderedSamples = 1 << 20;
+// A dense FLAC (65536 samples in 12 bytes) legitimately renders for minutes: past this many samples
+// (about 24 s at 44.1 kHz) a render within the bound is stopped, to keep each input quick.
+constexpr long long enoughSamples = 1 << 20;
 
 struct Fixture
 {
@@ -28,17 +28,18 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
-/** Stops the render once it has gone past the bound. */
+/** Stops the render once it is past what the input's bytes can hold, or long enough. */
 struct Bound : RenderObserver
 {
+    long long canHold = 0;
     long long written = 0;
     bool exceeded = false;
 
     void outputWritten (const float* const*, int, int numSamples) override { written += numSamples; }
     bool keepGoing (double) override
     {
-        exceeded = written > maxRenderedSamples;
-        return !exceeded;
+        exceeded = written > canHold;
+        return !exceeded && written < enoughSamples;
     }
 };
 } // namespace
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     Bound bound;
+    // What the renderer allows: every byte densely coded, plus its second of look-ahead and a chunk
+    // (and the latency flush).
+    bound.canHold =
+        (long long) size * InputEndSignal::maxFramesPerByte + (long long) reader->sampleRate + 4 * 8192;
     RenderSettings settings;
     settings.blockSize = 512;
     settings.inputEnd = watch;
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (bound.exceeded)
     {
         std::fprintf (stderr, "fuzz_audio_input: %zu bytes rendered past %lld samples (header claims %lld)\n",
-                      size, maxRenderedSamples, (long long) reader->lengthInSamples);
+                      size, bound.canHold, (long long) reader->lengthInSamples);
         std::abort();
     }
     juce::ignoreUnused (outcome);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of build/asan (scripts/sanitize.sh builds them): first over its seed
 # corpus in fuzz/corpus/<target>/ (regression: every input once), then on new inputs for SECONDS
-# (default 60; 0 skips that part), two fuzzers at a time. New inputs go to build/asan/fuzz-work/,
+# (default 60; 0 skips that part), all at once (MIRVANE_FUZZ_PARALLEL=N for N at a time): on two
+# cores the stage takes a minute, not two. New inputs go to build/asan/fuzz-work/,
 # crashes, hangs and leaks to build/asan/fuzz-artifacts/ (add a real finding to the seed corpus once
 # it is fixed). Exits non-zero on any finding.
 #
@@ -11,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MIRVANE_FUZZ_BUILD:-${MIRVANE_BUILD_DIR:-$root/build}/asan}" # the build that holds fuzz/
 seconds="${1:-60}"
-parallel="${MIRVANE_FUZZ_PARALLEL:-2}"
+parallel="${MIRVANE_FUZZ_PARALLEL:-0}" # xargs -P 0: all at once
 source "$root/scripts/sanitizer-env.sh"
 
 mapfile -t targets < <(cd "$root/fuzz/corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)

@@ -2,8 +2,7 @@
 # The sanitizer stage of the test command (scripts/test.sh runs it after the normal build and tests):
 #   1. one clang build with AddressSanitizer + UndefinedBehaviorSanitizer (and fuzzing coverage):
 #      every test executable, the renderer and the fuzzers; the engine, core and tools tests run in it;
-#   2. one clang build with ThreadSanitizer of the test executables that hold tests with threads;
-#      those tests run in it;
+#   2. one clang build with ThreadSanitizer of the tests that run threads, which run in it;
 #   3. every fuzzer over its seed corpus, then a short run of new inputs (scripts/fuzz.sh).
 # Only test targets are built (no app, plug-ins or benchmarks), at -O1 -g1, in build/asan and
 # build/tsan. Known reports outside project code are named in tests/sanitizers/*.supp; any other
@@ -28,11 +27,10 @@ configure() { # <folder> <sanitizers> <fuzzers ON/OFF>
         -DMIRVANE_SANITIZE="$2" -DMIRVANE_FUZZERS="$3" >/dev/null
 }
 
-# Tests that run threads against each other: the audio thread against automation, state saves and
-# the editor's life; the pitch graph's queue between two threads; the guard's own thread check.
-# Everything else is single-threaded.
+# The tests that run threads against each other (their files make up mirvane_threaded_tests, built
+# only under ThreadSanitizer: see tests/CMakeLists.txt). Everything else is single-threaded.
 # A new test that runs threads joins this list (ctest names: Suite.Test).
-tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLoseNothingButWhatAFullQueueDrops|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns)$'
+tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLoseNothingButWhatAFullQueueDrops|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns|LiveDetection\.ReaderSeesOnlyWholeResultsWhileAudioPublishes)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$build/asan" address,undefined ON
@@ -42,7 +40,7 @@ ctest --test-dir "$build/asan" -L 'engine|core|tools' --output-on-failure --para
 
 echo "== ThreadSanitizer"
 configure "$build/tsan" thread OFF
-cmake --build "$build/tsan" --parallel "$jobs" --target mirvane_engine_tests mirvane_tests
+cmake --build "$build/tsan" --parallel "$jobs" --target mirvane_threaded_tests
 ctest --test-dir "$build/tsan" -R "$tsan_tests" --output-on-failure --parallel "$jobs" --timeout 900
 
 echo "== Fuzzers"

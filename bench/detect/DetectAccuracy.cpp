@@ -35,6 +35,9 @@ struct Outcome
 {
     bool answered = false, tonicRight = false, setTop1 = false, setTop3 = false, bothTop1 = false;
     double tuningErrorCents = 0.0; // where the tonic is right
+    // How far the notes as sung sit from the true grid on average: the scatter's own mean, by duration
+    // and with each degree's mean counting once. No estimate from the audio can know better.
+    double sungByDurationCents = 0.0, sungByDegreeCents = 0.0;
     double audioSeconds = 0.0;
 };
 
@@ -59,10 +62,36 @@ bool holds (const Detect::Candidate& c, int maqam)
     return std::find (c.entries, c.entries + c.numEntries, maqam) != c.entries + c.numEntries;
 }
 
+void sungMeans (const std::vector<MaqamTakes::SungNote>& notes, Outcome& o)
+{
+    double sum = 0.0, seconds = 0.0;
+    std::vector<double> degreeSum (1200, 0.0), degreeSeconds (1200, 0.0);
+    for (const auto& n : notes)
+    {
+        sum += (n.sungCents - n.nominalCents) * n.seconds;
+        seconds += n.seconds;
+        const auto degree = (size_t) std::lround (std::fmod (n.nominalCents + 12000.0, 1200.0)) % 1200;
+        degreeSum[degree] += (n.sungCents - n.nominalCents) * n.seconds;
+        degreeSeconds[degree] += n.seconds;
+    }
+    o.sungByDurationCents = sum / std::max (seconds, 1e-9);
+    double byDegree = 0.0;
+    int degrees = 0;
+    for (size_t d = 0; d < 1200; ++d)
+        if (degreeSeconds[d] > 0.0)
+        {
+            byDegree += degreeSum[d] / degreeSeconds[d];
+            ++degrees;
+        }
+    o.sungByDegreeCents = byDegree / std::max (degrees, 1);
+}
+
 Outcome run (const Take& take)
 {
     const auto& entries = DetectCatalogue::entries();
     const auto audio = MaqamTakes::render (take.spec);
+    std::vector<MaqamTakes::SungNote> notes;
+    MaqamTakes::contour (take.spec, &notes);
     TrackedDetection detection;
     detection.prepare (entries.data(), (int) entries.size(), take.spec.sampleRate);
     detection.push (audio.data(), (int) audio.size());
@@ -70,6 +99,7 @@ Outcome run (const Take& take)
 
     Outcome o;
     o.audioSeconds = (double) audio.size() / take.spec.sampleRate;
+    sungMeans (notes, o);
     if (result.numCandidates == 0)
         return o;
     o.answered = true;
@@ -92,7 +122,9 @@ Outcome run (const Take& take)
     {
         std::string line = std::string (kMaqamat[(size_t) take.maqam].nameEn) + " at " +
                            std::to_string (take.spec.tonicHz) + " Hz: tuning error " +
-                           std::to_string (o.tuningErrorCents) + " c; " +
+                           std::to_string (o.tuningErrorCents) + " c (sung " +
+                           std::to_string (o.sungByDurationCents).substr (0, 5) + " c by duration, " +
+                           std::to_string (o.sungByDegreeCents).substr (0, 5) + " c by degree); " +
                            std::to_string (result.restingNotes) + " rests; got";
         for (int i = 0; i < std::min (3, result.numCandidates); ++i)
         {
@@ -110,6 +142,8 @@ Outcome run (const Take& take)
 struct Summary
 {
     int takes = 0, answered = 0, tonic = 0, top1 = 0, top3 = 0, both = 0, tuningWithin3 = 0;
+    int sungWithin3 = 0;     // takes whose notes, by duration, average within 3 c of the true grid
+    int nearSungWithin3 = 0; // right tonics whose tuning is within 3 c of that average
     double maxTuningError = 0.0, audioSeconds = 0.0;
 };
 
@@ -125,9 +159,11 @@ Summary summarise (const std::vector<Outcome>& outcomes)
         s.top1 += o.setTop1;
         s.top3 += o.setTop3;
         s.both += o.bothTop1;
+        s.sungWithin3 += std::abs (o.sungByDurationCents) <= 3.0;
         if (o.tonicRight)
         {
             s.tuningWithin3 += std::abs (o.tuningErrorCents) <= 3.0;
+            s.nearSungWithin3 += std::abs (o.tuningErrorCents - o.sungByDurationCents) <= 3.0;
             s.maxTuningError = std::max (s.maxTuningError, std::abs (o.tuningErrorCents));
         }
     }
@@ -156,9 +192,11 @@ void print (const char* name, const Summary& s, double wallSeconds)
     auto pct = [&s] (int n) { return 100.0 * n / std::max (1, s.takes); };
     std::printf (
         "%-26s %4d takes %6.1f min | answered %5.1f%% | tonic %5.1f%% | set top-1 %5.1f%% top-3 %5.1f%% | "
-        "set+tonic %5.1f%% | tuning within 3 c %5.1f%% of right tonics (max %.1f c) | %.1f s\n",
+        "set+tonic %5.1f%% | tuning within 3 c %5.1f%% of right tonics (max %.1f c), within 3 c of the "
+        "sung mean %5.1f%% | sung mean within 3 c %5.1f%% | %.1f s\n",
         name, s.takes, s.audioSeconds / 60.0, pct (s.answered), pct (s.tonic), pct (s.top1), pct (s.top3),
-        pct (s.both), 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError, wallSeconds);
+        pct (s.both), 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError,
+        100.0 * s.nearSungWithin3 / std::max (1, s.tonic), pct (s.sungWithin3), wallSeconds);
 }
 } // namespace
 

@@ -144,7 +144,7 @@ std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
 }
 } // namespace
 
-std::vector<float> contour (const Spec& spec)
+std::vector<float> contour (const Spec& spec, std::vector<SungNote>* sungNotes)
 {
     std::mt19937 rng (spec.seed);
     std::uniform_real_distribution<double> uni (0.0, 1.0);
@@ -160,6 +160,8 @@ std::vector<float> contour (const Spec& spec)
         for (const auto& note : phrase)
         {
             const double target = note.cents + spec.scatterCents * (2.0 * uni (rng) - 1.0);
+            if (sungNotes != nullptr)
+                sungNotes->push_back ({note.cents, target, note.seconds});
             const double glide = 0.04 + 0.08 * uni (rng);
             const double vibratoHz = 4.5 + 2.0 * uni (rng);
             const double vibratoCents = note.seconds > 0.35 ? 10.0 + 30.0 * uni (rng) : 0.0;

@@ -32,6 +32,15 @@ struct Spec
 /** The take's audio, mono, peak 0.5 before the noise. */
 std::vector<float> render (const Spec& spec);
 
-/** The pitch contour the take sings, one value per sample (0 in rests). */
-std::vector<float> contour (const Spec& spec);
+/** One note as sung: where it was aimed (cents above the tonic, scatter included) and how long. */
+struct SungNote
+{
+    double nominalCents; ///< the degree's place above the tonic
+    double sungCents;    ///< the place the note was sung at: nominal plus its scatter
+    double seconds;
+};
+
+/** The pitch contour the take sings, one value per sample (0 in rests); sungNotes, if given, receives
+    every note in order. */
+std::vector<float> contour (const Spec& spec, std::vector<SungNote>* sungNotes = nullptr);
 } // namespace MaqamTakes

@@ -131,3 +131,41 @@ TEST (InputLength, AFileEndingJustShortOfItsHeaderIsRenderedToTheClaimedLength)
         EXPECT_EQ ((long long) read (out).length(), c.claimedSamples);
     }
 }
+
+TEST (InputLength, AReaderThatStopsDecodingCannotRunOnPastWhatItsBytesHold)
+{
+    // 81 bytes found by fuzzing: STREAMINFO claiming 2^32 - 2^24 samples, then three 4096-sample
+    // frames of which the third restarts the numbering. The reader seeks back, its decoder gives up,
+    // and from then on it hands out silence without reading another byte: the file was never "dry".
+    static const uint8_t stalls[] = {
+        0x66, 0x4c, 0x61, 0x43, 0x80, 0x00, 0x00, 0x22, 0x2c, 0x53, 0x69, 0x6b, 0x61, 0x00, 0x00, 0x00, 0x00,
+        0xff, 0x0a, 0xc4, 0x00, 0x40, 0xff, 0x00, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0x60, 0xa8, 0x38, 0x01,
+        0x00, 0x40, 0x60, 0x00, 0x00, 0x18, 0x00, 0x00, 0xff, 0xf8, 0x79, 0x08, 0x00, 0x0f, 0xff, 0x51, 0x00,
+        0x00, 0x00, 0x93, 0x24, 0xff, 0xf8, 0x79, 0x08, 0x01, 0x0f, 0xff, 0x3a, 0x00, 0x01, 0xf4, 0x0a, 0x1d,
+        0x87, 0xff, 0xf8, 0x79, 0x08, 0x00, 0x0f, 0xff, 0x51, 0x07, 0x00, 0x00, 0xff};
+    ScratchFolder folder;
+    const auto file = folder.file ("stalls.flac");
+    ASSERT_TRUE (file.replaceWithData (stalls, sizeof stalls));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const InputEndSignal* inputEnd = nullptr;
+    auto reader = WatchedInput::open (formats, file, inputEnd);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 1ll << 31); // hours of claimed audio
+
+    TuneProcessor processor;
+    RenderSettings settings;
+    settings.inputEnd = inputEnd;
+    const auto outcome = renderStream (processor, *reader, nullptr, settings);
+    EXPECT_EQ (outcome.status, RenderOutcome::Status::badInput);
+    // At most what the bytes read could encode, plus the second of look-ahead the rule allows.
+    EXPECT_LE (outcome.samplesWritten, (long long) sizeof stalls * InputEndSignal::maxFramesPerByte +
+                                           (long long) reader->sampleRate + 8192);
+
+    const auto out = folder.file ("out.wav");
+    const auto r = run ({"-q", file.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ (r.status, 2);
+    EXPECT_NE (r.err.find ("truncated or its header is damaged"), std::string::npos) << r.err;
+    EXPECT_FALSE (out.exists());
+}

@@ -15,6 +15,15 @@ juce::String durationText (double seconds)
         return juce::String (seconds / 60.0, 1) + " min";
     return juce::String (seconds / 3600.0, 1) + " h";
 }
+
+/** The reader has handed out (or is about to hand out) samples up to handedOut that the file cannot
+    hold: it wanted bytes past the end, or the part of the file it has read cannot encode that many
+    (beyond the tolerance a decoder's look-ahead needs). */
+bool inputEnded (const InputEndSignal& input, long long handedOut, long long tolerance)
+{
+    const long long canHold = input.readExtent() * InputEndSignal::maxFramesPerByte + tolerance;
+    return input.ranDry() || handedOut > canHold;
+}
 } // namespace
 
 RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& reader,
@@ -68,7 +77,7 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
         const int inChunk = (int) std::clamp<long long> (inputLength - fed, 0, chunkSize);
         if (inChunk > 0 && !reader.read (chunk.getArrayOfWritePointers(), numChannels, fed, inChunk))
             return fail ("reading the input failed at sample " + juce::String (fed));
-        if (settings.inputEnd != nullptr && settings.inputEnd->ranDry() &&
+        if (settings.inputEnd != nullptr && inputEnded (*settings.inputEnd, fed + inChunk, dryTolerance) &&
             inputLength - (fed + inChunk) > dryTolerance)
         {
             // The header claims far more than the file holds: stop now rather than write silence to its end.

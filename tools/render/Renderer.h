@@ -37,11 +37,19 @@ struct RenderObserver
     }
 };
 
-/** Tells a render that its input ran dry: the reader wanted bytes beyond the end of the file. */
+/** Tells a render how much of its input the reader has really read. */
 struct InputEndSignal
 {
     virtual ~InputEndSignal() = default;
+    /** The reader wanted bytes beyond the end of the file. */
     virtual bool ranDry() const = 0;
+    /** How far into the file the reader has read, in bytes (the furthest byte, headers included). */
+    virtual long long readExtent() const = 0;
+
+    /** No format we read packs more sample frames into a byte than this: a FLAC frame of 65536
+        samples of one constant value takes at least 12 bytes. A reader that hands out more for the
+        part of the file it has read is making up silence (a decoder that stopped decoding does that). */
+    static constexpr long long maxFramesPerByte = 65536 / 12 + 1;
 };
 
 struct RenderSettings
@@ -51,9 +59,9 @@ struct RenderSettings
         false; ///< false: drop the reported delay and flush it, so output length = input length
 
     /** Watches the reader's stream (see WatchedInput); nullptr trusts the header's length. With it, an
-        input that runs dry more than a second before the length its header claims fails the render
-        as bad input; one that runs dry within that second is rendered to the claimed length, the
-        missing end as silence. */
+        input that runs dry (or outruns the bytes read, see maxFramesPerByte) more than a second
+        before the length its header claims fails the render as bad input; one that runs dry within
+        that second is rendered to the claimed length, the missing end as silence. */
     const InputEndSignal* inputEnd = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "WatchedInput.h"
 
+#include <algorithm>
+
 WatchedInputStream::WatchedInputStream (std::unique_ptr<juce::InputStream> s)
     : source (std::move (s))
 {
@@ -16,6 +18,8 @@ bool WatchedInputStream::isExhausted()
 int WatchedInputStream::read (void* destBuffer, int maxBytesToRead)
 {
     const int got = source->read (destBuffer, maxBytesToRead);
+    if (got > 0)
+        extent = std::max (extent, source->getPosition());
     dry = dry || (maxBytesToRead > 0 && got <= 0);
     return got;
 }

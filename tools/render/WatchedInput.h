@@ -7,14 +7,15 @@
 #include <memory>
 
 /** INPUT's bytes as its format reader sees them, watched for the moment the reader wants more than the
-    file holds. Readers fill whatever lies beyond the end with silence and report success, so this is
-    how a render learns that a header claimed more samples than there are. */
+    file holds, and for how far it has read. Readers fill whatever lies beyond the end with silence and
+    report success, so this is how a render learns that a header claimed more samples than there are. */
 class WatchedInputStream : public juce::InputStream, public InputEndSignal
 {
 public:
     explicit WatchedInputStream (std::unique_ptr<juce::InputStream> source);
 
     bool ranDry() const override { return dry; }
+    long long readExtent() const override { return extent; }
     void forgetRunningDry() { dry = false; }
 
     juce::int64 getTotalLength() override { return source->getTotalLength(); }
@@ -26,6 +27,7 @@ public:
 private:
     std::unique_ptr<juce::InputStream> source;
     bool dry = false;
+    long long extent = 0;
 };
 
 namespace WatchedInput
