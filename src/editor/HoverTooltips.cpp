@@ -23,15 +23,22 @@ void HoverTooltips::follow (const juce::Component* underMouse)
     }
     if (window == nullptr)
         window = std::make_unique<juce::TooltipWindow> (&owner, delayMs);
+    tipHadItsTime = false;
     startTimer (restMs()); // counted again from this move
 }
 
 void HoverTooltips::mouseRested()
 {
-    if (window != nullptr && window->isVisible())
-        return; // the tip stays until the mouse moves, which the window itself watches
+    if (window != nullptr && window->isVisible() && !tipHadItsTime)
+    {
+        // Being read: the window itself hides the tip when the mouse moves on.
+        tipHadItsTime = true;
+        startTimer (tipOnShowMs);
+        return;
+    }
     window.reset();
     stopTimer();
+    tipHadItsTime = false;
 }
 
 void HoverTooltips::mouseEnter (const juce::MouseEvent& e)
@@ -39,9 +46,17 @@ void HoverTooltips::mouseEnter (const juce::MouseEvent& e)
     follow (e.eventComponent);
 }
 
+void HoverTooltips::moved (const juce::Component* underMouse, juce::Point<int> screenPosition)
+{
+    if (lastMoveAt == screenPosition)
+        return;
+    lastMoveAt = screenPosition;
+    follow (underMouse);
+}
+
 void HoverTooltips::mouseMove (const juce::MouseEvent& e)
 {
-    follow (e.eventComponent);
+    moved (e.eventComponent, e.getScreenPosition());
 }
 
 void HoverTooltips::mouseExit (const juce::MouseEvent& e)

@@ -5,7 +5,7 @@
 
 // An editor nobody uses wakes the app as little as it can: the timer ticks slowly without audio and
 // comes back at once when audio starts; the tooltip window lives only while the mouse moves over it
-// or a tip is on show.
+// or a tip is on show, and a tip under a resting mouse goes after a while.
 
 namespace
 {
@@ -124,10 +124,36 @@ TEST (HoverTooltips, ARestingMouseLetsTheWindowGoUnlessItShowsATip)
     window->displayTip ({20, 20}, "a tip");
     ASSERT_TRUE (window->isVisible());
     tooltips.mouseRested();
-    EXPECT_TRUE (tooltips.isActive()) << "a tip on show stays until the mouse moves";
+    EXPECT_TRUE (tooltips.isActive()) << "a tip on show stays while it is read";
     EXPECT_TRUE (window->isVisible());
 
+    // A small move within the control: the tip gets its full time again.
+    tooltips.follow (&child);
+    tooltips.mouseRested();
+    EXPECT_TRUE (tooltips.isActive()) << "the time on show counts from the last move";
+    tooltips.mouseRested();
+    EXPECT_FALSE (tooltips.isActive()) << "after tipOnShowMs more under a resting mouse, it goes";
+    EXPECT_EQ (tooltipWindowsIn (owner), 0);
+
+    tooltips.follow (&child);
     tooltips.follow (nullptr);
     EXPECT_FALSE (tooltips.isActive());
     EXPECT_EQ (tooltipWindowsIn (owner), 0);
+}
+
+TEST (HoverTooltips, AMoveThatDoesNotMoveBringsNoWindowBack)
+{
+    // JUCE sends such a move when the tooltip window goes from under a resting mouse.
+    juce::Component owner, child;
+    owner.addAndMakeVisible (child);
+    HoverTooltips tooltips (owner, 700);
+    tooltips.moved (&child, {40, 30});
+    EXPECT_TRUE (tooltips.isActive());
+    tooltips.mouseRested();
+    ASSERT_FALSE (tooltips.isActive());
+
+    tooltips.moved (&child, {40, 30});
+    EXPECT_FALSE (tooltips.isActive()) << "the mouse is where it rested";
+    tooltips.moved (&child, {41, 30});
+    EXPECT_TRUE (tooltips.isActive()) << "a real move, by one pixel";
 }
