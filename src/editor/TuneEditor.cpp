@@ -358,9 +358,10 @@ void TuneEditor::followAudio()
 {
     // Without audio the meter cannot move: a few ticks a second still see steps, loaded states and
     // devices change, at a fraction of the wake-ups. Audio starting wakes the editor at once
-    // (changeListenerCallback), so the meter's first frame is never late. The graph keeps its own pace.
+    // (changeListenerCallback), so the meter's first frame is never late. A shown graph keeps the
+    // full rate while its picture changes (its range still gliding).
     const bool busy = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ||
-                      (pitchGraph != nullptr && pitchGraph->isVisible());
+                      (pitchGraph != nullptr && pitchGraph->isVisible() && graphMoving);
     const int wantedHz = busy ? 30 : 5;
     if (getTimerInterval() != 1000 / wantedHz)
         startTimerHz (wantedHz);

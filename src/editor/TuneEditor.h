@@ -57,11 +57,11 @@ public:
 
     /** One tick (30 Hz while audio runs, 5 Hz otherwise): moves the needle a quarter of the way toward
         the current readout, and repaints only what changed (the meter, the keyboard and the strip, the
-        maqam box); while the pitch graph is shown, feeds it and repaints only it. */
+        maqam box); while the pitch graph is shown, feeds it and repaints it when its picture changed. */
     void timerCallback() override;
 
-    /** How often the timer ticks now: 30 while audio runs, the needle moves or the graph is shown;
-        5 otherwise. */
+    /** How often the timer ticks now: 30 while audio runs, the needle moves or the shown graph
+        changes; 5 otherwise. */
     int tickRateHz() const { return getTimerInterval() > 0 ? 1000 / getTimerInterval() : 0; }
 
     /** Where paint draws the meter, the control panel and the keyboard. */
@@ -137,6 +137,7 @@ private:
     GridScale graphScale() const;
 
     double lastTickMs = 0.0;
+    bool graphMoving = false; ///< the graph's last tick changed its picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

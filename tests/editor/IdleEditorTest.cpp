@@ -63,6 +63,23 @@ TEST_F (IdleEditorTest, NeedleStillMovingKeepsFullRateAfterAudioStops)
     EXPECT_GT (ticks, 10) << "the needle is drawn all the way back before the timer slows";
 }
 
+TEST_F (IdleEditorTest, ShownGraphWithNothingNewLetsTheTimerSlowDown)
+{
+    processor.graphShown = true;
+    auto& e = openEditor();
+    ASSERT_TRUE (e.pitchGraph->isVisible());
+    for (int tick = 0; tick < 3; ++tick)
+        e.timerCallback();
+    EXPECT_EQ (e.tickRateHz(), 5) << "no audio, so nothing for the graph to show";
+
+    processor.setPlayConfigDetails (2, 2, 44100.0, 256);
+    processor.prepareToPlay (44100.0, 256);
+    processor.audioStateChanged.dispatchPendingMessages();
+    e.timerCallback();
+    EXPECT_EQ (e.tickRateHz(), 30);
+    processor.releaseResources();
+}
+
 TEST (HoverTooltips, WindowOnlyWhileTheMouseIsOverTheOwnerOrItsChildren)
 {
     juce::Component owner, child, grandchild, elsewhere;
