@@ -38,7 +38,9 @@ endif()
 # fast either way (state restore: 42 exec/s at -O0, 46 at -O1).
 function (mirvane_quick_juce_modules)
     if ((MIRVANE_SANITIZE OR MIRVANE_FUZZERS) AND MIRVANE_QUICK_MODULES)
-        file (GLOB module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+        # The framework's modules, and the ones compiled from a fixed copy (cmake/JuceIdleRepaint.cmake).
+        file (GLOB module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp"
+                                  "${CMAKE_BINARY_DIR}/juce_idle_repaint/juce_*/juce_*.cpp")
         set_source_files_properties (${module_sources} PROPERTIES COMPILE_OPTIONS -O0)
     endif()
 endfunction()

@@ -23,6 +23,13 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     setLatencySamples (shifter.latency);
     audioRunning.store (true);
+    audioStateChanged.sendChangeMessage();
+}
+
+void TuneProcessor::releaseResources()
+{
+    audioRunning.store (false);
+    audioStateChanged.sendChangeMessage();
 }
 
 void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

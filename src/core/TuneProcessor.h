@@ -27,7 +27,7 @@ public:
     const juce::String getName() const override { return "Mirvane"; }
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override { audioRunning.store (false); }
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -67,6 +67,9 @@ public:
     /** True between prepareToPlay and releaseResources: the app's editor tells the user when no audio
         device could be opened. */
     std::atomic<bool> audioRunning{false};
+    /** Told (asynchronously, on the message thread) whenever audioRunning changes: an idle editor ticks
+        slowly and is back at full rate within a frame of audio starting. Never sent from the audio thread. */
+    juce::ChangeBroadcaster audioStateChanged;
     /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
         tools; the audio thread picks a whole set up together with the step toggles. */
     StepOffsets stepOffsets;

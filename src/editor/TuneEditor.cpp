@@ -187,7 +187,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     noDeviceLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (noDeviceLabel);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+    tooltips = std::make_unique<HoverTooltips> (*this, 700);
     setWantsKeyboardFocus (true);
 
     // Children created before they had this parent built their parts (slider text boxes) with the
@@ -197,6 +197,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     applyLanguage();
     setSize (kEditorWidth, kEditorHeight);
     startTimerHz (30);
+    processor.audioStateChanged.addChangeListener (this);
     // A reopened editor shows a detection that is still running.
     setDetecting (processor.liveDetection.isEnabled());
 }
@@ -211,7 +212,8 @@ TuneEditor::~TuneEditor()
     }
     tree.removeParameterListener (TuneParameters::root, this);
     tree.removeParameterListener (TuneParameters::maqam, this);
-    tooltipWindow.reset();
+    processor.audioStateChanged.removeChangeListener (this);
+    tooltips.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -355,12 +357,19 @@ void TuneEditor::tickStandalone()
 void TuneEditor::followAudio()
 {
     // Without audio the meter cannot move: a few ticks a second still see steps, loaded states and
-    // devices change, at a fraction of the wake-ups. The graph keeps its own pace.
+    // devices change, at a fraction of the wake-ups. Audio starting wakes the editor at once
+    // (changeListenerCallback), so the meter's first frame is never late. A shown graph keeps the
+    // full rate while its picture changes (its range still gliding).
     const bool busy = processor.audioRunning.load() || std::abs (smoothedCents) > 0.002f ||
-                      (pitchGraph != nullptr && pitchGraph->isVisible());
+                      (pitchGraph != nullptr && pitchGraph->isVisible() && graphMoving);
     const int wantedHz = busy ? 30 : 5;
     if (getTimerInterval() != 1000 / wantedHz)
         startTimerHz (wantedHz);
+}
+
+void TuneEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    followAudio();
 }
 
 void TuneEditor::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CentsScaleBar.h"
+#include "HoverTooltips.h"
 #include "TuneLNF.h"
 #include "UndoSupport.h"
 #include "detect/DetectPanel.h"
@@ -19,6 +20,7 @@ class TuneProcessor;
     atomics, read without locks. The controls are public so that tests can drive them like a user. */
 class TuneEditor : public juce::AudioProcessorEditor,
                    private juce::Timer,
+                   private juce::ChangeListener,
                    private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -55,8 +57,12 @@ public:
 
     /** One tick (30 Hz while audio runs, 5 Hz otherwise): moves the needle a quarter of the way toward
         the current readout, and repaints only what changed (the meter, the keyboard and the strip, the
-        maqam box); while the pitch graph is shown, feeds it and repaints only it. */
+        maqam box); while the pitch graph is shown, feeds it and repaints it when its picture changed. */
     void timerCallback() override;
+
+    /** How often the timer ticks now: 30 while audio runs, the needle moves or the shown graph
+        changes; 5 otherwise. */
+    int tickRateHz() const { return getTimerInterval() > 0 ? 1000 / getTimerInterval() : 0; }
 
     /** Where paint draws the meter, the control panel and the keyboard. */
     juce::Rectangle<int> meterArea() const;
@@ -89,6 +95,9 @@ public:
     std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
     std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
 
+    /** A tooltip window only while the mouse is over the editor. */
+    std::unique_ptr<HoverTooltips> tooltips;
+
     /** Over the meter, in the standalone app only: no audio device could be opened. */
     juce::Label noDeviceLabel;
 
@@ -104,8 +113,9 @@ private:
     /** In the standalone app only: the no-device message, the window's translated texts, key focus. */
     void tickStandalone();
     void followAudio();
+    /** The processor's audio started or stopped: the timer's rate follows at once. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     UndoSupport::SliderSteps sliderSteps;
     /** Set by any thread when a step, a bypass, the root or the maqam changed; the timer acts on it. */
     std::atomic<bool> stepsChanged{false};
@@ -127,6 +137,7 @@ private:
     GridScale graphScale() const;
 
     double lastTickMs = 0.0;
+    bool graphMoving = false; ///< the graph's last tick changed its picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuneEditor)
 };

@@ -5,14 +5,22 @@
 #
 #   tests/app/idle_cpu.sh <app> [seconds=20]
 set -euo pipefail
-app="$1"
+app=$(realpath "$1") # the link below lives in another directory
 seconds="${2:-20}"
 work=$(mktemp -d)
-trap 'kill -INT "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=""
+# Quit the app and wait for it (it writes its settings on the way out) before removing its home.
+finish() {
+    if [ -n "$pid" ]; then
+        kill -INT "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
 ln -s "$app" "$work/MirvaneIdle"
 HOME="$work" XDG_CONFIG_HOME="$work/.config" xvfb-run -a -s "-screen 0 1280x900x24" "$work/MirvaneIdle" \
     >"$work/app.log" 2>&1 &
-pid=""
 for _ in $(seq 1 100); do
     pid=$(pgrep -n -f "^$work/MirvaneIdle\$" || true)
     [ -n "$pid" ] && break

@@ -24,3 +24,10 @@ set_tests_properties (editor_app_screenshot PROPERTIES LABELS app TIMEOUT 120)
 # No text of the editor bypasses the translation table (src/editor/text/UiTextTable.cpp).
 add_test (NAME editor_texts_come_from_the_table COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/style/check_editor_texts.sh")
 set_tests_properties (editor_texts_come_from_the_table PROPERTIES LABELS style)
+
+# The real app under a virtual display: after its window has gone idle (nothing left to paint, so it
+# stops waking the app), a tooltip still appears under the resting mouse and goes when it leaves.
+add_test (NAME editor_app_paints_after_idle
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/idle_repaint.sh" $<TARGET_FILE:Mirvane_Standalone>
+            "${MIRVANE_EDITOR_ARTEFACTS}")
+set_tests_properties (editor_app_paints_after_idle PROPERTIES LABELS app TIMEOUT 120)

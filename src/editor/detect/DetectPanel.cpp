@@ -44,6 +44,12 @@ DetectPanel::DetectPanel (TuneProcessor& p, std::function<void()> applied)
     withIntonation.setColour (juce::ToggleButton::tickDisabledColourId, kTextDim);
     addChildComponent (withIntonation);
     applyLanguage();
+    processor.audioStateChanged.addChangeListener (this);
+}
+
+DetectPanel::~DetectPanel()
+{
+    processor.audioStateChanged.removeChangeListener (this);
 }
 
 void DetectPanel::applyLanguage()
@@ -59,15 +65,40 @@ void DetectPanel::applyLanguage()
 
 void DetectPanel::setPolling (bool shouldPoll)
 {
-    if (shouldPoll)
-        startTimerHz (10);
+    pollingWanted = shouldPoll;
+    followAudio();
+}
+
+void DetectPanel::followAudio()
+{
+    if (pollingWanted && processor.audioRunning.load())
+    {
+        if (!isTimerRunning())
+            startTimerHz (10);
+    }
     else
+    {
         stopTimer();
+    }
+}
+
+void DetectPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    followAudio();
+    if (pollingWanted)
+        poll();
 }
 
 void DetectPanel::timerCallback()
 {
-    show (processor.liveDetection.latest());
+    poll();
+}
+
+void DetectPanel::poll()
+{
+    const auto latest = processor.liveDetection.latest();
+    if (latest.round != shown.round)
+        show (latest);
 }
 
 void DetectPanel::show (const Detect::Result& result)

@@ -14,14 +14,20 @@ class TuneProcessor;
     calls). Apply writes maqam, the 24 steps, root, tuning (and clears the root's half-flat) as one
     gesture for the host, with "with intonation" ticked also the measured step offsets (the best
     candidate's; the others have none), then calls onApplied. Message thread only. */
-class DetectPanel : public juce::Component, private juce::Timer
+class DetectPanel : public juce::Component, private juce::Timer, private juce::ChangeListener
 {
 public:
     static constexpr int rows = 3;
 
     DetectPanel (TuneProcessor& processor, std::function<void()> onApplied);
+    ~DetectPanel() override;
 
+    /** Polls at 10 Hz while on and audio runs (without audio nothing new can come); off, never. */
     void setPolling (bool shouldPoll);
+    bool isPolling() const { return isTimerRunning(); }
+    /** What each poll does: shows the processor's latest result if it is of another evaluation round
+        than the one shown (a round is published once), so that nothing new draws nothing. */
+    void poll();
     void show (const Detect::Result& result);
     void apply (int row);
     void applyLanguage();
@@ -39,8 +45,12 @@ public:
 
 private:
     void timerCallback() override;
+    /** The processor's audio started or stopped: polling follows, and shows what the last round found. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void followAudio();
     juce::Rectangle<int> rowArea (int row) const;
 
     TuneProcessor& processor;
     std::function<void()> onApplied;
+    bool pollingWanted = false;
 };

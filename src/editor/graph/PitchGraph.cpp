@@ -23,6 +23,7 @@ PitchGraph::PitchGraph (PitchRecordFifo& fifo, std::function<GridScale()> source
     // Before any voice: the octave and a half from a fifth below the root.
     follower = PitchRangeFollower (centsAbove440 (currentScale.tonicHz > 0.0 ? currentScale.tonicHz : 440.0) -
                                    700.0);
+    shownLowCents = follower.lowCents();
     setLanguage (true);
 }
 
@@ -34,13 +35,21 @@ void PitchGraph::setLanguage (bool isEnglish)
     repaint();
 }
 
-void PitchGraph::tick (double dtSeconds)
+bool PitchGraph::tick (double dtSeconds)
 {
+    bool changed = false;
     PitchRecord record;
     while (queue.pop (record))
+    {
         points.add (record);
+        changed = true;
+    }
     if (scaleSource)
-        currentScale = scaleSource();
+    {
+        const auto scale = scaleSource();
+        changed = changed || scale != currentScale;
+        currentScale = scale;
+    }
 
     // The last second's voiced pitches, both traces.
     double lo = 1.0e9, hi = -1.0e9;
@@ -57,6 +66,12 @@ void PitchGraph::tick (double dtSeconds)
         }
     }
     follower.follow (hi >= lo, lo, hi, dtSeconds);
+
+    const double pixelsPerCent = plotArea().getHeight() / PitchRangeFollower::spanCents;
+    changed = changed || std::abs (follower.lowCents() - shownLowCents) * pixelsPerCent >= 0.01;
+    if (changed)
+        shownLowCents = follower.lowCents();
+    return changed;
 }
 
 void PitchGraph::resized()

@@ -23,8 +23,10 @@ public:
         current scale, called from tick(). */
     PitchGraph (PitchRecordFifo& fifo, std::function<GridScale()> scaleSource);
 
-    /** One timer tick, dtSeconds after the last: drains the queue, reads the scale, follows the voice. */
-    void tick (double dtSeconds);
+    /** One timer tick, dtSeconds after the last: drains the queue, reads the scale, follows the voice.
+        True when the picture changed: a new analysis, another scale, or the range moved by a
+        hundredth of a pixel or more since the last change; an idle graph need not be drawn again. */
+    bool tick (double dtSeconds);
 
     /** Puts note names and legend into a language (renders their masks: allocates, outside paint). */
     void setLanguage (bool english);
@@ -54,6 +56,7 @@ private:
     GridScale currentScale;
     PitchHistory points;
     PitchRangeFollower follower;
+    double shownLowCents = 0.0; ///< the range's bottom when tick() last reported a change
     GraphLabels labels;
     bool english = true;
 

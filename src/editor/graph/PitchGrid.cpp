@@ -1,11 +1,20 @@
 #include "PitchGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 double stepCentsAboveRoot (const GridScale& scale, int step) noexcept
 {
     const double offset = scale.stepOffsetCents[step];
     return 50.0 * step + (std::isfinite (offset) ? offset : 0.0);
+}
+
+bool operator== (const GridScale& a, const GridScale& b) noexcept
+{
+    // The numbers bit for bit, so that a value that is not a number still equals itself.
+    return a.rootIndex == b.rootIndex && a.enabledMask == b.enabledMask && a.bypassMask == b.bypassMask &&
+           std::memcmp (&a.tonicHz, &b.tonicHz, sizeof (a.tonicHz)) == 0 &&
+           std::memcmp (a.stepOffsetCents, b.stepOffsetCents, sizeof (a.stepOffsetCents)) == 0;
 }
 
 double centsAbove440 (double hz) noexcept

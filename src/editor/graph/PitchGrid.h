@@ -12,6 +12,13 @@ struct GridScale
     float stepOffsetCents[24] = {};     ///< per-step retuning, cents; all 0 until steps can be retuned
 };
 
+/** Same scale: every field equal. */
+bool operator== (const GridScale&, const GridScale&) noexcept;
+inline bool operator!= (const GridScale& a, const GridScale& b) noexcept
+{
+    return !(a == b);
+}
+
 /** One horizontal line of the graph. */
 struct GridLine
 {

@@ -46,8 +46,9 @@ void TuneEditor::tickGraph()
     const double nowMs = juce::Time::getMillisecondCounterHiRes();
     const double dtSeconds = juce::jlimit (0.0, 0.2, (nowMs - lastTickMs) * 0.001);
     lastTickMs = nowMs;
-    pitchGraph->tick (dtSeconds);
-    pitchGraph->repaint();
+    graphMoving = pitchGraph->tick (dtSeconds);
+    if (graphMoving)
+        pitchGraph->repaint();
 }
 
 GridScale TuneEditor::graphScale() const

@@ -109,6 +109,59 @@ TEST_F (DetectPanelTest, PanelShowsTheSnapshotOverTheMeter)
     EXPECT_FALSE (panel.withIntonation.isVisible());
 }
 
+// A poll shows a result of another round than the one shown, and leaves the panel alone otherwise.
+TEST_F (DetectPanelTest, PollShowsOnlyANewRound)
+{
+    auto& e = openEditor();
+    auto& panel = *e.detectPanel;
+    panel.setPolling (false);
+    const auto latestRound = processor.liveDetection.latest().round;
+
+    auto sameRound = snapshot();
+    sameRound.round = latestRound;
+    panel.show (sameRound);
+    panel.poll();
+    EXPECT_EQ (panel.shown.numCandidates, sameRound.numCandidates) << "same round: nothing new to show";
+
+    auto otherRound = snapshot();
+    otherRound.round = latestRound + 7;
+    panel.show (otherRound);
+    panel.poll();
+    EXPECT_EQ (panel.shown.round, latestRound) << "another round: the processor's latest is shown";
+    EXPECT_EQ (panel.shown.numCandidates, processor.liveDetection.latest().numCandidates);
+}
+
+// The panel polls only while detection is on and audio runs: without audio no new round can come.
+TEST_F (DetectPanelTest, PollsOnlyWhileOnAndAudioRuns)
+{
+    auto& e = openEditor();
+    auto& panel = *e.detectPanel;
+    auto audio = [this] (bool on)
+    {
+        if (on)
+        {
+            processor.setPlayConfigDetails (2, 2, 44100.0, 256);
+            processor.prepareToPlay (44100.0, 256);
+        }
+        else
+        {
+            processor.releaseResources();
+        }
+        processor.audioStateChanged.dispatchPendingMessages(); // as the message loop would
+    };
+
+    panel.setPolling (true);
+    EXPECT_FALSE (panel.isPolling()) << "on, no audio";
+    audio (true);
+    EXPECT_TRUE (panel.isPolling()) << "audio started";
+    panel.setPolling (false);
+    EXPECT_FALSE (panel.isPolling()) << "off, audio running";
+    panel.setPolling (true);
+    EXPECT_TRUE (panel.isPolling());
+    audio (false);
+    EXPECT_FALSE (panel.isPolling()) << "audio stopped";
+}
+
 // Apply writes maqam, steps, root and tuning as one host gesture (and, ticked "with intonation", the
 // measured step offsets), then turns detection off; turning it on again starts from an empty snapshot.
 TEST_F (DetectPanelTest, ApplyIsOneGestureAndEndsDetection)

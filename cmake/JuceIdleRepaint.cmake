@@ -1,0 +1,102 @@
+# On Linux, JUCE 7.0.5 gives every window a timer at the display's refresh rate (100 Hz where the
+# display reports none, as under Xvfb) that only hands deferred repaints to the window. It runs for
+# the life of the window, so an idle app still wakes about a hundred times a second: most of its
+# idle CPU. Here the module juce_gui_basics is compiled from a copy in the build folder in which that
+# timer stops once nothing is left to paint (no dirty region, no paint in flight, back buffer
+# released, no vblank listener) and starts again on the next repaint. Painting itself is unchanged.
+#
+# mirvane_patch_juce_idle_repaint(): call after find_package (JUCE). Fails the configure step if the
+# framework's text is not the one this fix was written for.
+
+# Replaces the one occurrence of `before` in the variable named `var` by `after`.
+function (mirvane_juce_edit var before after)
+    string (FIND "${${var}}" "${before}" first)
+    string (FIND "${${var}}" "${before}" final REVERSE)
+    if (first EQUAL -1 OR NOT first EQUAL final)
+        message (FATAL_ERROR "JuceIdleRepaint.cmake: the framework's juce_linux_Windowing.cpp is not the "
+                             "text this fix was written for:\n${before}")
+    endif()
+    string (REPLACE "${before}" "${after}" edited "${${var}}")
+    set (${var} "${edited}" PARENT_SCOPE)
+endfunction()
+
+function (mirvane_patch_juce_idle_repaint)
+    set (original "${JUCE_MODULES_DIR}/juce_gui_basics")
+    set (copy_parent "${CMAKE_BINARY_DIR}/juce_idle_repaint")
+    set (copy "${copy_parent}/juce_gui_basics")
+    set (windowing "${copy}/native/juce_linux_Windowing.cpp")
+
+    # Redo the copy when this file or the framework changes.
+    file (SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" recipe_hash)
+    file (SHA256 "${original}/native/juce_linux_Windowing.cpp" source_hash)
+    set (stamp "${recipe_hash} ${source_hash}")
+    set (stamp_file "${copy_parent}/stamp.txt")
+    set (old_stamp "")
+    if (EXISTS "${stamp_file}")
+        file (READ "${stamp_file}" old_stamp)
+    endif()
+
+    if (NOT old_stamp STREQUAL stamp)
+        file (REMOVE_RECURSE "${copy_parent}")
+        file (COPY "${original}" DESTINATION "${copy_parent}")
+        file (READ "${windowing}" text)
+
+        # Each edit replaces an exact text of JUCE 7.0.5, found exactly once.
+        # A repaint wakes the timer if it was stopped.
+        mirvane_juce_edit (text
+            [==[            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+    }]==]
+            [==[            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+
+        if (! vBlankManager.isTimerRunning())
+            updateVBlankTimer();
+    }]==])
+        # After each tick: stop when there is nothing left to do.
+        mirvane_juce_edit (text
+            [==[        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+    }]==]
+            [==[        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+
+        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))
+            vBlankManager.stopTimer();
+    }]==])
+        # The repaint manager says when it is idle.
+        mirvane_juce_edit (text
+            [==[        void repaint (Rectangle<int> area)
+        {]==]
+            [==[        bool isIdle() const
+        {
+            return regionsNeedingRepaint.isEmpty() && image.isNull()
+                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
+        }
+
+        void repaint (Rectangle<int> area)
+        {]==])
+        # The timer restarts only when its rate changes (it compared milliseconds with hertz), and
+        # falls back to 100 Hz when no display holds the window, so that a repaint always wakes it.
+        mirvane_juce_edit (text
+            [==[            if (vBlankManager.getTimerInterval() != frequencyToUse)
+                vBlankManager.startTimerHz (frequencyToUse);
+        }
+    }]==]
+            [==[            if (vBlankManager.getTimerInterval() != 1000 / frequencyToUse)
+                vBlankManager.startTimerHz (frequencyToUse);
+        }
+        else if (! vBlankManager.isTimerRunning())
+        {
+            vBlankManager.startTimerHz (100);
+        }
+    }]==])
+
+        file (WRITE "${windowing}" "${text}")
+        file (WRITE "${stamp_file}" "${stamp}")
+    endif()
+
+    # Every consumer of the module compiles the copy instead of the original; the headers are the same
+    # files, so everything else sees the module exactly as before.
+    get_target_property (sources juce_gui_basics INTERFACE_SOURCES)
+    list (TRANSFORM sources REPLACE "^${original}/" "${copy}/")
+    set_property (TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
