@@ -5,16 +5,18 @@
 # timer stops once nothing is left to paint (no dirty region, no paint in flight, back buffer
 # released, no vblank listener) and starts again on the next repaint. Painting itself is unchanged.
 #
-# mirvane_patch_juce_idle_repaint(): call after find_package (JUCE). Fails the configure step if the
-# framework's text is not the one this fix was written for.
+# mirvane_patch_juce_idle_repaint(): call after find_package (JUCE). Where the framework's text is not
+# the one this fix was written for (another JUCE version), the module is compiled as it comes and the
+# configure step says so.
 
-# Replaces the one occurrence of `before` in the variable named `var` by `after`.
+# Replaces the one occurrence of `before` in the variable named `var` by `after`; when there is not
+# exactly one, sets mirvane_juce_edit_failed in the caller instead.
 function (mirvane_juce_edit var before after)
     string (FIND "${${var}}" "${before}" first)
     string (FIND "${${var}}" "${before}" final REVERSE)
     if (first EQUAL -1 OR NOT first EQUAL final)
-        message (FATAL_ERROR "JuceIdleRepaint.cmake: the framework's juce_linux_Windowing.cpp is not the "
-                             "text this fix was written for:\n${before}")
+        set (mirvane_juce_edit_failed TRUE PARENT_SCOPE)
+        return()
     endif()
     string (REPLACE "${before}" "${after}" edited "${${var}}")
     set (${var} "${edited}" PARENT_SCOPE)
@@ -26,6 +28,11 @@ function (mirvane_patch_juce_idle_repaint)
     set (copy "${copy_parent}/juce_gui_basics")
     set (windowing "${copy}/native/juce_linux_Windowing.cpp")
 
+    if (NOT EXISTS "${original}/native/juce_linux_Windowing.cpp")
+        message (STATUS "This JUCE has no juce_linux_Windowing.cpp: juce_gui_basics is compiled as it comes")
+        return()
+    endif()
+
     # Redo the copy when this file or the framework changes.
     file (SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" recipe_hash)
     file (SHA256 "${original}/native/juce_linux_Windowing.cpp" source_hash)
@@ -36,6 +43,7 @@ function (mirvane_patch_juce_idle_repaint)
         file (READ "${stamp_file}" old_stamp)
     endif()
 
+    string (REGEX REPLACE " unchanged$" "" old_stamp "${old_stamp}")
     if (NOT old_stamp STREQUAL stamp)
         file (REMOVE_RECURSE "${copy_parent}")
         file (COPY "${original}" DESTINATION "${copy_parent}")
@@ -90,8 +98,21 @@ function (mirvane_patch_juce_idle_repaint)
         }
     }]==])
 
-        file (WRITE "${windowing}" "${text}")
-        file (WRITE "${stamp_file}" "${stamp}")
+        if (mirvane_juce_edit_failed)
+            file (REMOVE_RECURSE "${copy_parent}")
+            file (MAKE_DIRECTORY "${copy_parent}")
+            file (WRITE "${stamp_file}" "${stamp} unchanged")
+        else()
+            file (WRITE "${windowing}" "${text}")
+            file (WRITE "${stamp_file}" "${stamp}")
+        endif()
+    endif()
+
+    file (READ "${stamp_file}" stamp_now)
+    if (stamp_now MATCHES "unchanged$")
+        message (STATUS "This JUCE's Linux window code is not the one the idle-repaint fix was written "
+                        "for: juce_gui_basics is compiled as it comes")
+        return()
     endif()
 
     # Every consumer of the module compiles the copy instead of the original; the headers are the same

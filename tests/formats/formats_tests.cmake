@@ -42,7 +42,8 @@ target_compile_definitions (mirvane_host_juce PUBLIC
 set_target_properties (mirvane_host_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The host's JUCE needs no optimisation (what the tests measure runs in the plug-ins), and at -O0 it
 # compiles in about a third of the time. Only this folder's targets compile these sources.
-file (GLOB host_module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+file (GLOB host_module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp"
+                               "${CMAKE_BINARY_DIR}/juce_idle_repaint/juce_*/juce_*.cpp")
 set_source_files_properties (${host_module_sources} PROPERTIES COMPILE_OPTIONS -O0)
 
 # The in-process side.
