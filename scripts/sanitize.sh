@@ -22,9 +22,12 @@ fi
 
 source "$root/scripts/sanitizer-env.sh"
 
+# Unity builds (eight sources per compiler run): parsing the JUCE headers once per batch instead of
+# once per file more than halves these builds on two cores. So names at file scope must differ
+# between the sources of one target, anonymous namespaces included; a clash fails here first.
 configure() { # <folder> <sanitizers> <fuzzers ON/OFF>
     CC=clang CXX=clang++ cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DMIRVANE_SANITIZE="$2" -DMIRVANE_FUZZERS="$3" >/dev/null
+        -DMIRVANE_SANITIZE="$2" -DMIRVANE_FUZZERS="$3" -DCMAKE_UNITY_BUILD=ON >/dev/null
 }
 
 # The tests that run threads against each other (their files make up mirvane_threaded_tests, built

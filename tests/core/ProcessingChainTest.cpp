@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "PlainParameters.h"
 #include "TestSignals.h"
 #include "TuneProcessor.h"
 
@@ -9,12 +10,6 @@
 
 namespace
 {
-void setPlain (TuneProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
 /** Only the given steps on, nothing bypassed. */
 void setSteps (TuneProcessor& p, std::initializer_list<int> steps)
 {

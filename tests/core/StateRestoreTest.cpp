@@ -1,3 +1,5 @@
+#include "PlainParameters.h"
+#include "StateBlobs.h"
 #include "TuneProcessor.h"
 #include "state/SavedState.h"
 
@@ -40,17 +42,6 @@ juce::MemoryBlock saved (TuneProcessor& p)
     juce::MemoryBlock blob;
     p.getStateInformation (blob);
     return blob;
-}
-
-void restore (TuneProcessor& p, const juce::MemoryBlock& blob)
-{
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
-}
-
-void setPlain (TuneProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
 /** The clean state of a text, as one line without the declaration; "-" when it is not a state. */

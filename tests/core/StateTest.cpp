@@ -1,3 +1,4 @@
+#include "PlainParameters.h"
 #include "StateBlobs.h"
 #include "TuneProcessor.h"
 
@@ -8,12 +9,6 @@
 
 namespace
 {
-void setPlain (TuneProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
 float plainValue (TuneProcessor& p, const juce::String& id)
 {
     return p.apvts.getRawParameterValue (id)->load();

@@ -1,5 +1,6 @@
 #include "PeriodTrackerSums.h"
 #include "PeriodTracker.h"
+#include "SameBits.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,6 @@ std::vector<float> plainNormDiff (const PeriodTracker& t, int win)
         nd[(size_t) tau] = runningSum > 1e-30 ? (float) (d * tau / runningSum) : 1.0f;
     }
     return nd;
-}
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
 /** Signals of different character: noise, a sung phrase, a low sine, a bright tone, tiny values. */

@@ -1,6 +1,7 @@
 #include "PitchMeasure.h"
 #include "PsolaShifter.h"
 #include "TestSignals.h"
+#include "TonicC.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr double kTonicC = 261.6255653005986;
-
 struct Settings
 {
     double rate = 44100.0;

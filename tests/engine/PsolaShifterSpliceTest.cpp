@@ -45,7 +45,7 @@ std::vector<float> tone (double periodSamples, double rate = 44100.0, int n = 30
     return TestSignals::harmonicTone (rate / periodSamples, rate, n, 12, amplitude);
 }
 
-std::vector<float> silence (int n = 30000)
+std::vector<float> silentInput (int n = 30000)
 {
     return std::vector<float> ((size_t) n, 0.0f);
 }
@@ -276,7 +276,7 @@ TEST (PsolaShifterSplice, CrossfadeLength)
     };
     for (const auto& c : cases)
     {
-        Rig rig (silence(), c.rate, c.low, c.period);
+        Rig rig (silentInput(), c.rate, c.low, c.period);
         ASSERT_NE (rig.spliceAt (1.2 * std::max (c.period, rig.s.minPeriod)), 0.0);
         EXPECT_EQ (rig.s.fadeLength, c.fadeLength)
             << c.rate << " Hz, " << (c.low ? "low" : "normal") << ", period " << c.period;
@@ -379,7 +379,7 @@ TEST (PsolaShifterSplice, MatchWeighsEnergy)
     EXPECT_NEAR (level, std::sqrt (energy / 165.0), 1e-9);
 
     // Silence: every quotient stays finite and zero.
-    Rig quiet (silence());
+    Rig quiet (silentInput());
     const double j = quiet.s.bestJump (quiet.ideal(), 220.5, 1.0, -1, correlation, match, level);
     EXPECT_EQ (correlation, 0.0);
     EXPECT_EQ (match, 0.0);

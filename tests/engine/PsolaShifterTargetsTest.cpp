@@ -1,4 +1,5 @@
 #include "PsolaShifter.h"
+#include "TonicC.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr double kTonicC = 261.6255653005986;
-
 struct Scale
 {
     bool on[24] = {};
@@ -34,11 +33,6 @@ double hzAtExactCents (double tonic, double cents)
     for (int i = 0; i < 64 && 1200.0 * std::log2 (hz / tonic) != cents; ++i)
         hz = std::nextafter (hz, 1200.0 * std::log2 (hz / tonic) < cents ? 1e9 : 0.0);
     return hz;
-}
-
-double centsAbove (double hz, double tonic)
-{
-    return 1200.0 * std::log2 (hz / tonic);
 }
 
 // One valid analysis of the given frequency, as the tracker would report it.

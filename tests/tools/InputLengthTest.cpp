@@ -14,7 +14,6 @@ using namespace RenderTestFiles;
 
 namespace
 {
-constexpr double fs = 44100.0;
 constexpr int realSamples = 4410; // 0.1 s
 
 /** Overwrites bytes of a file in place. */

@@ -8,8 +8,6 @@ using namespace RenderTestFiles;
 
 namespace
 {
-constexpr double fs = 44100.0;
-
 /** A folder with a short mono take, a steady tone, a stereo take, a three-channel file, a text file and an
     OUTPUT that already exists (to prove that failures leave it alone). */
 struct Takes

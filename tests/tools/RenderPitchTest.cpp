@@ -11,8 +11,6 @@ using namespace RenderTestFiles;
 
 namespace
 {
-constexpr double fs = 44100.0;
-
 /** A sung line: notes on given steps (cents above the tonic), each sung off its step by a given
     detune, joined by 50 ms glides, with a light 5.5 Hz vibrato of 6 cents as a voice has. */
 struct Phrase

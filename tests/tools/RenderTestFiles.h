@@ -11,6 +11,9 @@
     through JUCE's own formats, and the command run in-process with its output captured. */
 namespace RenderTestFiles
 {
+/** The rate of the test files. */
+inline constexpr double fs = 44100.0;
+
 /** A fresh folder, removed with everything in it when the object goes. */
 struct ScratchFolder
 {

@@ -12,7 +12,6 @@ using namespace RenderTestFiles;
 
 namespace
 {
-constexpr double fs = 44100.0;
 const double kTonicD = 440.0 * std::exp2 (-7.0 / 12.0);
 
 /** Three steady notes, each held 0.6 s with 0.1 s of silence around it. */

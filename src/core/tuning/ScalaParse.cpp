@@ -54,7 +54,7 @@ std::string centsText (double cents)
     return buffer;
 }
 
-struct Reader
+struct ScalaReader
 {
     Scala::ParseResult result;
     bool haveDescription = false;
@@ -183,7 +183,7 @@ struct Reader
 
 Scala::ParseResult Scala::parse (std::string_view text)
 {
-    Reader r;
+    ScalaReader r;
     if (text.size() > maxFileBytes)
     {
         r.fail (Code::tooLarge, 0, std::to_string (text.size()));

@@ -15,6 +15,15 @@ inline constexpr int maxNamesPerCandidate = 8;
 inline constexpr int maxCandidates = 8;
 /** Quarter-tone steps per octave. */
 inline constexpr int numSteps = 24;
+/** C0 at A4 = 440 Hz (440 x 2^(-57/12)): where pitch classes count from. */
+inline constexpr double c0Hz = 16.351597831287414;
+
+/** A 1-cent histogram bin wrapped into the octave [0, 1200). */
+inline int wrapBin (long long bin)
+{
+    const long long m = bin % 1200;
+    return (int) (m < 0 ? m + 1200 : m);
+}
 
 /** One scale as the caller's catalogue defines it: degrees in cents above the root (ascending,
     0 <= c < 1200 after wrapping) and the degree that is the tonic, in cents above the root. */

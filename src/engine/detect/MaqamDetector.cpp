@@ -6,14 +6,13 @@
 
 namespace
 {
-constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz
-constexpr double finalNoteWeight = 3.0;     // the final note (qarar) outweighs any one phrase ending
-constexpr double maxRestingSeconds = 2.0;   // a very long held note is not worth more than this
-constexpr double trimmedShare = 0.1;        // notes left out at each end of the deviations, for the tuning
-constexpr double degreeMinNotes = 2.0;      // with fewer than twice this on the grid, neutral degrees tune
-constexpr double minNoteSeconds = 0.1;      // shorter stable fragments are not notes
-constexpr double confidenceSpread = 0.05;   // score difference that makes one candidate e times likelier
-constexpr double fullFitCorrelation = 0.5;  // a scale fit this good does not lower the confidence
+constexpr double finalNoteWeight = 3.0;    // the final note (qarar) outweighs any one phrase ending
+constexpr double maxRestingSeconds = 2.0;  // a very long held note is not worth more than this
+constexpr double trimmedShare = 0.1;       // notes left out at each end of the deviations, for the tuning
+constexpr double degreeMinNotes = 2.0;     // with fewer than twice this on the grid, neutral degrees tune
+constexpr double minNoteSeconds = 0.1;     // shorter stable fragments are not notes
+constexpr double confidenceSpread = 0.05;  // score difference that makes one candidate e times likelier
+constexpr double fullFitCorrelation = 0.5; // a scale fit this good does not lower the confidence
 
 double wrapCents (double c)
 {
@@ -40,18 +39,12 @@ long long roundToNearest (double x)
     return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
 }
 
-int wrapBin (long long b)
-{
-    const long long m = b % 1200;
-    return (int) (m < 0 ? m + 1200 : m);
-}
-
 void addInterpolated (std::vector<float>& histogram, double pitchClass, double weight)
 {
     const double lower = std::floor (pitchClass);
     const double frac = pitchClass - lower;
-    histogram[(size_t) wrapBin ((long long) lower)] += (float) (weight * (1.0 - frac));
-    histogram[(size_t) wrapBin ((long long) lower + 1)] += (float) (weight * frac);
+    histogram[(size_t) Detect::wrapBin ((long long) lower)] += (float) (weight * (1.0 - frac));
+    histogram[(size_t) Detect::wrapBin ((long long) lower + 1)] += (float) (weight * frac);
 }
 } // namespace
 
@@ -146,7 +139,7 @@ const Detect::Result& MaqamDetector::evaluate()
 void MaqamDetector::addStable (double absoluteCents)
 {
     addInterpolated (pitchMass, wrapCents (absoluteCents), 1.0);
-    ++pitchCount[(size_t) wrapBin (roundToNearest (absoluteCents))];
+    ++pitchCount[(size_t) Detect::wrapBin (roundToNearest (absoluteCents))];
     // Octave and quarter tone, counted together so a pitch just below C lands in the next octave's C.
     const long long quarterTones = roundToNearest (absoluteCents / 50.0);
     const long long octave = std::clamp<long long> (quarterTones / Detect::numSteps, 0, octaves - 1);
@@ -281,7 +274,7 @@ void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const S
             octaveMass[(size_t) (octave * Detect::numSteps + quarterTone % Detect::numSteps)])
             octave = o;
     const double wrapShift = quarterTone >= Detect::numSteps ? -1200.0 : 0.0;
-    c.tonicHz = c0Hz * std::exp2 ((octave * 1200.0 + c.tonicCents + wrapShift) / 1200.0);
+    c.tonicHz = Detect::c0Hz * std::exp2 ((octave * 1200.0 + c.tonicCents + wrapShift) / 1200.0);
 }
 
 double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
@@ -301,7 +294,7 @@ double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
     {
         const int kind = g.neutral[d] ? 1 : 0;
         const long long nominal = (long long) rootBin + g.degreeBins[d];
-        int bin = wrapBin (nominal + g.windowLow[d]);
+        int bin = Detect::wrapBin (nominal + g.windowLow[d]);
         for (int offset = g.windowLow[d]; offset <= g.windowHigh[d] + 1; ++offset)
         {
             const float w = roundNotes[(size_t) bin];
@@ -356,8 +349,8 @@ void MaqamDetector::measureIntonation (Detect::Candidate& c, double rootCents) c
                         last = (long long) std::ceil (nominal + high);
         for (long long b = first; b < last; ++b)
         {
-            mass += roundPitch[(size_t) wrapBin (b)];
-            count += pitchCount[(size_t) wrapBin (b)];
+            mass += roundPitch[(size_t) Detect::wrapBin (b)];
+            count += pitchCount[(size_t) Detect::wrapBin (b)];
         }
         auto& step = c.intonation[k];
         step.count = (std::int32_t) count;
@@ -368,7 +361,7 @@ void MaqamDetector::measureIntonation (Detect::Candidate& c, double rootCents) c
         double cumulative = 0.0;
         for (long long b = first; b < last; ++b)
         {
-            const double w = roundPitch[(size_t) wrapBin (b)];
+            const double w = roundPitch[(size_t) Detect::wrapBin (b)];
             if (cumulative + w >= 0.5 * mass && w > 0.0)
             {
                 const double within = (0.5 * mass - cumulative) / w; // 0..1 across the bin

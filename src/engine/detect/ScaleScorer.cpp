@@ -39,12 +39,6 @@ std::vector<float> convolveKernels (const std::vector<float>& a, const std::vect
     return out;
 }
 
-int wrapBin (long long b)
-{
-    const long long m = b % ScaleScorer::bins;
-    return (int) (m < 0 ? m + ScaleScorer::bins : m);
-}
-
 /** One group's degrees at the coarse positions, as rows of their shapes' tables. */
 struct LikelihoodRows
 {
@@ -123,13 +117,13 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         const auto& entry = entries[e];
         for (int d = 0; d < std::min (entry.numDegrees, Detect::maxDegrees); ++d)
         {
-            const int bin = wrapBin (std::llround (entry.cents[d]));
+            const int bin = Detect::wrapBin (std::llround (entry.cents[d]));
             if (std::find (g.degreeBins, g.degreeBins + g.numDegrees, bin) != g.degreeBins + g.numDegrees)
                 continue;
             g.degreeBins[g.numDegrees] = bin;
             g.neutral[g.numDegrees] = bin % 100 != 0;
             ++g.numDegrees;
-            g.stepEnabled[wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
+            g.stepEnabled[Detect::wrapBin (std::llround (bin / 50.0) * 50) / 50] = true;
         }
         std::sort (g.degreeBins, g.degreeBins + g.numDegrees);
         for (int d = 0; d < g.numDegrees; ++d)
@@ -162,7 +156,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
         const double pi = 3.14159265358979323846;
         g.logDegree =
             std::log ((1.0 - backgroundShare) / g.numDegrees) - std::log (sigmaCents * std::sqrt (2.0 * pi));
-        g.tonicBin = wrapBin (std::llround (g.tonicCents));
+        g.tonicBin = Detect::wrapBin (std::llround (g.tonicCents));
         for (int d = 0; d < g.numDegrees; ++d)
             if (g.degreeBins[d] == g.tonicBin)
                 g.tonicTolerant =
@@ -189,7 +183,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
             const auto& k = narrowKernel;
             const int radius = (int) k.size() / 2;
             for (int i = -radius; i <= radius; ++i)
-                shape[(size_t) wrapBin (g.degreeBins[d] + i)] += k[(size_t) (i + radius)];
+                shape[(size_t) Detect::wrapBin (g.degreeBins[d] + i)] += k[(size_t) (i + radius)];
         }
         double sum = 0.0, sumSquares = 0.0;
         for (double v : shape)
@@ -240,7 +234,7 @@ void ScaleScorer::load (const float* pitchMass, const float* restMass)
     numRestNonzero = 0;
     for (int i = 0; i < bins + 2 * padding; ++i)
     {
-        const int b = wrapBin (i - padding);
+        const int b = Detect::wrapBin (i - padding);
         paddedPitch[(size_t) i] = pitchMass[b];
         paddedRest[(size_t) i] = restMass[b];
         if (restMass[b] != 0.0f)
@@ -474,7 +468,7 @@ void ScaleScorer::refine (const Group& g, Best& best, bool scoredAtRoot) const
         if (offset == 0)
             continue;
         double restShare = 0.0, logLikelihood = 0.0;
-        const double s = scoreAt (g, wrapBin (coarseT + offset), restShare, logLikelihood);
+        const double s = scoreAt (g, Detect::wrapBin (coarseT + offset), restShare, logLikelihood);
         known[offset + coarseStep] = s;
         if (s > best.score)
         {
@@ -484,7 +478,7 @@ void ScaleScorer::refine (const Group& g, Best& best, bool scoredAtRoot) const
             bestOffset = offset;
         }
     }
-    const int bestT = wrapBin (coarseT + bestOffset);
+    const int bestT = Detect::wrapBin (coarseT + bestOffset);
     if (bestOffset != 0)
         best.correlation = correlationAt (g, bestT);
 
@@ -493,7 +487,7 @@ void ScaleScorer::refine (const Group& g, Best& best, bool scoredAtRoot) const
         if (std::abs (offset) < coarseStep && (offset != 0 || scoredAtRoot))
             return known[offset + coarseStep];
         double unused0 = 0.0, unused1 = 0.0;
-        return scoreAt (g, wrapBin (coarseT + offset), unused0, unused1);
+        return scoreAt (g, Detect::wrapBin (coarseT + offset), unused0, unused1);
     };
     const double before = scoreAtOffset (bestOffset - 1);
     const double after = scoreAtOffset (bestOffset + 1);

@@ -1,5 +1,7 @@
 #include "StablePitchFilter.h"
 
+#include "DetectTypes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,6 @@ namespace
 {
 constexpr double maxStableSpanCents = 130.0; // vibrato up to about +-60 cents still counts as one pitch
 constexpr double noteToleranceCents = 60.0;
-constexpr double c0Hz = 16.351597831287414; // C0 at A4 = 440 Hz: 440 x 2^(-57/12)
 } // namespace
 
 void StablePitchFilter::prepare (double analysesPerSecond)
@@ -49,7 +50,8 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
 {
     Output out;
     const bool voiced = std::isfinite (hz) && hz > 0.0 && confidence >= minConfidence;
-    const double cents = voiced ? 1200.0 * std::log2 (hz / c0Hz) : std::numeric_limits<double>::quiet_NaN();
+    const double cents =
+        voiced ? 1200.0 * std::log2 (hz / Detect::c0Hz) : std::numeric_limits<double>::quiet_NaN();
 
     const double leaving = window[(size_t) windowPos];
     unvoicedInWindow += (std::isnan (cents) ? 1 : 0) - (std::isnan (leaving) ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "../PlainParameters.h"
 #include "../StateBlobs.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
@@ -14,16 +15,10 @@
 
 namespace
 {
-void setPlain (TuneProcessor& p, const juce::String& id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
 /** Runs a mono signal through in blocks; returns channel 0. Empties the graph queue after every block
     (as the editor would) into records, if given. */
-std::vector<float> run (TuneProcessor& p, const std::vector<float>& in, int blockSize,
-                        std::vector<PitchRecord>* records = nullptr)
+std::vector<float> runWithGraph (TuneProcessor& p, const std::vector<float>& in, int blockSize,
+                                 std::vector<PitchRecord>* records = nullptr)
 {
     std::vector<float> out (in.size());
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -58,12 +53,12 @@ TEST (GraphTap, RecordsDescribeTheInputAndTheCorrectionVibratoIncluded)
     const double inputHz = stepHz * std::exp2 (30.0 / 1200.0);
     const auto tone = TestSignals::harmonicTone (inputHz, 44100.0, 44100 * 2);
 
-    run (p, tone, 256);
+    runWithGraph (p, tone, 256);
     EXPECT_EQ (p.graphFifo.size(), 0u) << "nothing is queued while the graph is off";
 
     p.graphShown = true;
     std::vector<PitchRecord> records;
-    run (p, tone, 256, &records);
+    runWithGraph (p, tone, 256, &records);
 
     // One record every 3 ms (132 samples), in time order.
     EXPECT_NEAR ((double) records.size(), 2.0 * 44100.0 / 132.0, 2.0);
@@ -95,7 +90,7 @@ TEST (GraphTap, ShownGraphChangesNoOutputBitAndNeverAllocates)
         p.graphShown = shown == 1;
         p.prepareToPlay (48000.0, 480);
         // The queue fills after about three seconds with nobody reading it: pushes then drop.
-        outputs[shown] = run (p, voice, 480);
+        outputs[shown] = runWithGraph (p, voice, 480);
         EXPECT_EQ (p.graphFifo.size(), shown == 1 ? PitchRecordFifo::capacity : 0u);
     }
     ASSERT_EQ (outputs[0].size(), outputs[1].size());

@@ -1,4 +1,5 @@
 #include "detect/CircularFilters.h"
+#include "SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,6 @@ float plainConvolution (const std::vector<float>& h, const std::vector<float>& k
     for (; i < taps; ++i)
         acc[0] += (double) h[(size_t) ((b - radius + i + 2 * bins) % bins)] * k[(size_t) i];
     return (float) ((acc[0] + acc[1]) + (acc[2] + acc[3]));
-}
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
 }
 } // namespace
 

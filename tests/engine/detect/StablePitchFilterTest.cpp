@@ -1,4 +1,5 @@
 #include "detect/StablePitchFilter.h"
+#include "detect/DetectTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,18 @@
 
 namespace
 {
-constexpr double c0Hz = 16.351597831287414;
-
-struct Analysis
+struct SungAnalysis
 {
     double hz, confidence;
 };
 
 /** Sung notes with vibrato, glides, gaps, unconfident stretches, single-analysis octave slips and
     values that are not numbers: every way a window can become stable or stop being so. */
-std::vector<Analysis> performance (double perSecond, std::uint32_t seed)
+std::vector<SungAnalysis> performance (double perSecond, std::uint32_t seed)
 {
     std::mt19937 rng (seed);
     std::uniform_real_distribution<double> uni (0.0, 1.0);
-    std::vector<Analysis> out;
+    std::vector<SungAnalysis> out;
     double cents = 4500.0;
     for (int segment = 0; segment < 120; ++segment)
     {
@@ -34,7 +33,7 @@ std::vector<Analysis> performance (double perSecond, std::uint32_t seed)
         for (int i = 0; i < length; ++i)
         {
             const double t = i / perSecond;
-            Analysis a{c0Hz * std::exp2 (cents / 1200.0), 0.9};
+            SungAnalysis a{Detect::c0Hz * std::exp2 (cents / 1200.0), 0.9};
             if (kind < 0.45) // a note
                 cents = target + vibratoCents * std::sin (2.0 * 3.14159265358979 * 5.5 * t);
             else if (kind < 0.65) // a glide towards the next note
@@ -46,7 +45,7 @@ std::vector<Analysis> performance (double perSecond, std::uint32_t seed)
             else
                 a.hz = uni (rng) < 0.5 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
             if (kind < 0.65)
-                a.hz = c0Hz * std::exp2 (cents / 1200.0);
+                a.hz = Detect::c0Hz * std::exp2 (cents / 1200.0);
             if (uni (rng) < 0.3 / (0.15 * perSecond))
                 a.hz *= 2.0; // an octave slip, about one in three windows
             out.push_back (a);
@@ -73,7 +72,7 @@ TEST (StablePitchFilter, StablePitchIsTheMeanOfANarrowVoicedWindow)
         {
             const bool voiced =
                 std::isfinite (a.hz) && a.hz > 0.0 && a.confidence >= StablePitchFilter::minConfidence;
-            heard.push_back (voiced ? 1200.0 * std::log2 (a.hz / c0Hz)
+            heard.push_back (voiced ? 1200.0 * std::log2 (a.hz / Detect::c0Hz)
                                     : std::numeric_limits<double>::quiet_NaN());
             const auto out = filter.push (a.hz, a.confidence);
 

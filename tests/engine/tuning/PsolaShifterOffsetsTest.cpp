@@ -1,6 +1,7 @@
 #include "PitchMeasure.h"
 #include "PsolaShifter.h"
 #include "TestSignals.h"
+#include "TonicC.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,20 @@
 
 namespace
 {
-constexpr double kTonicC = 261.6255653005986;
 constexpr double kTonicD = 293.6647679174076;
 
-struct Scale
+struct OffsetScale
 {
     bool on[24] = {};
     bool bypass[24] = {};
     float offsets[24] = {};
 };
 
-Scale makeScale (std::initializer_list<int> degrees,
-                 std::initializer_list<std::pair<int, float>> offsets = {},
-                 std::initializer_list<int> bypassed = {})
+OffsetScale makeOffsetScale (std::initializer_list<int> degrees,
+                             std::initializer_list<std::pair<int, float>> offsets = {},
+                             std::initializer_list<int> bypassed = {})
 {
-    Scale s;
+    OffsetScale s;
     for (const int d : degrees)
         s.on[d] = true;
     for (const auto& [d, cents] : offsets)
@@ -36,11 +36,6 @@ Scale makeScale (std::initializer_list<int> degrees,
     for (const int d : bypassed)
         s.bypass[d] = true;
     return s;
-}
-
-double centsAbove (double hz, double tonic)
-{
-    return 1200.0 * std::log2 (hz / tonic);
 }
 
 double hzAt (double cents)
@@ -55,23 +50,25 @@ TEST (PsolaShifterOffsets, SnapsToTheNearestOffsetPitch)
     struct Case
     {
         const char* what;
-        Scale scale;
+        OffsetScale scale;
         double inputCents;
         double targetCents; ///< NAN: the input comes back unchanged
     };
     const Case cases[] = {
-        {"offset step is the target", makeScale ({0, 7, 10}, {{7, -10.0f}}), 365.0, 340.0},
-        {"offset moves the boundary", makeScale ({6, 7}, {{7, -40.0f}}), 318.0, 310.0},
-        {"without the offset the other step wins", makeScale ({6, 7}), 318.0, 300.0},
-        {"step 0 lowered wraps below the tonic", makeScale ({0, 12}, {{0, -30.0f}}), 1190.0, 1170.0},
-        {"step 23 raised reaches the octave", makeScale ({23, 12}, {{23, 50.0f}}), 1190.0, 1200.0},
-        {"step 23 raised, seen from below the tonic", makeScale ({23, 12}, {{23, 50.0f}}), -20.0, 0.0},
-        {"step 0 lowered, seen from the second octave", makeScale ({0, 12}, {{0, -50.0f}}), 2380.0, 2350.0},
-        {"0.1-cent resolution", makeScale ({4}, {{4, 3.7f}}), 190.0, 200.0 + (double) 3.7f},
-        {"offset step bypassed passes unchanged", makeScale ({7, 10}, {{7, -10.0f}}, {7}), 365.0, NAN},
-        {"out-of-range offsets are clamped", makeScale ({7, 10}, {{7, -900.0f}, {10, 1e9f}}), 340.0, 300.0},
-        {"a NaN offset counts as 0", makeScale ({7}, {{7, NAN}}), 340.0, 350.0},
-        {"infinite offset is clamped", makeScale ({7}, {{7, INFINITY}}), 340.0, 400.0},
+        {"offset step is the target", makeOffsetScale ({0, 7, 10}, {{7, -10.0f}}), 365.0, 340.0},
+        {"offset moves the boundary", makeOffsetScale ({6, 7}, {{7, -40.0f}}), 318.0, 310.0},
+        {"without the offset the other step wins", makeOffsetScale ({6, 7}), 318.0, 300.0},
+        {"step 0 lowered wraps below the tonic", makeOffsetScale ({0, 12}, {{0, -30.0f}}), 1190.0, 1170.0},
+        {"step 23 raised reaches the octave", makeOffsetScale ({23, 12}, {{23, 50.0f}}), 1190.0, 1200.0},
+        {"step 23 raised, seen from below the tonic", makeOffsetScale ({23, 12}, {{23, 50.0f}}), -20.0, 0.0},
+        {"step 0 lowered, seen from the second octave", makeOffsetScale ({0, 12}, {{0, -50.0f}}), 2380.0,
+         2350.0},
+        {"0.1-cent resolution", makeOffsetScale ({4}, {{4, 3.7f}}), 190.0, 200.0 + (double) 3.7f},
+        {"offset step bypassed passes unchanged", makeOffsetScale ({7, 10}, {{7, -10.0f}}, {7}), 365.0, NAN},
+        {"out-of-range offsets are clamped", makeOffsetScale ({7, 10}, {{7, -900.0f}, {10, 1e9f}}), 340.0,
+         300.0},
+        {"a NaN offset counts as 0", makeOffsetScale ({7}, {{7, NAN}}), 340.0, 350.0},
+        {"infinite offset is clamped", makeOffsetScale ({7}, {{7, INFINITY}}), 340.0, 400.0},
     };
     for (const auto& c : cases)
     {
@@ -93,7 +90,7 @@ TEST (PsolaShifterOffsets, SnapsToTheNearestOffsetPitch)
 TEST (PsolaShifterOffsets, HysteresisAndTiesUseOffsetPitches)
 {
     // Steps 6 (300 + 20 = 320) and 8 (400 - 20 = 380): midway is 350.
-    const Scale scale = makeScale ({6, 8}, {{6, 20.0f}, {8, -20.0f}});
+    const OffsetScale scale = makeOffsetScale ({6, 8}, {{6, 20.0f}, {8, -20.0f}});
     struct Step
     {
         double inputCents, targetCents;
@@ -110,7 +107,7 @@ TEST (PsolaShifterOffsets, HysteresisAndTiesUseOffsetPitches)
 
     // An exact tie between two offset pitches goes to the lower step, as on the grid: the tonic itself
     // (0 cents exactly) lies 25 cents from step 23 raised by 25 (1175) and from step 1 lowered by 25 (25).
-    const Scale tie = makeScale ({1, 23}, {{1, -25.0f}, {23, 25.0f}});
+    const OffsetScale tie = makeOffsetScale ({1, 23}, {{1, -25.0f}, {23, 25.0f}});
     PsolaShifter t;
     t.prepare (44100.0, 512);
     t.setScale (tie.on, tie.bypass, kTonicC, tie.offsets);
@@ -120,7 +117,7 @@ TEST (PsolaShifterOffsets, HysteresisAndTiesUseOffsetPitches)
 // A change of any offset forgets the held degree; handing over the same offsets again does not.
 TEST (PsolaShifterOffsets, AnOffsetChangeForgetsTheHeldDegree)
 {
-    Scale scale = makeScale ({6, 8});
+    OffsetScale scale = makeOffsetScale ({6, 8});
     PsolaShifter s;
     s.prepare (44100.0, 512);
     s.setScale (scale.on, scale.bypass, kTonicC, scale.offsets);
@@ -141,7 +138,7 @@ TEST (PsolaShifterOffsets, AnOffsetChangeForgetsTheHeldDegree)
 TEST (PsolaShifterOffsets, ZeroOffsetsAreBitIdenticalToTheGrid)
 {
     const auto voice = TestSignals::sungVoice (44100.0, 4.0);
-    const Scale rast = makeScale ({0, 4, 7, 10, 14, 18, 21}, {}, {18});
+    const OffsetScale rast = makeOffsetScale ({0, 4, 7, 10, 14, 18, 21}, {}, {18});
     for (const bool low : {false, true})
     {
         std::vector<float> grid = voice, zeros = voice;
@@ -173,7 +170,7 @@ TEST (PsolaShifterOffsets, ZeroOffsetsAreBitIdenticalToTheGrid)
 TEST (PsolaShifterOffsets, ToneLandsOnAnOffsetStep)
 {
     const double rate = 44100.0;
-    const Scale rast = makeScale ({0, 4, 7, 10, 14, 18, 21}, {{7, -10.0f}});
+    const OffsetScale rast = makeOffsetScale ({0, 4, 7, 10, 14, 18, 21}, {{7, -10.0f}});
     const double inputHz = kTonicD * std::exp2 (365.0 / 1200.0);
     auto x = TestSignals::harmonicTone (inputHz, rate, (int) (1.5 * rate), 12);
 
