@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 # Run the app under its own name in our folder, so that nothing looking for the build's binary by
 # its path (another app test running at the same time) mistakes this instance for its own.
 ln -s "$app" "$work/Mirvane"
+cp "$(dirname "$0")/wait_for_editor.sh" "$work/"
 
 cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
@@ -29,15 +30,8 @@ work="$1"
 shot="$2"
 "$work/Mirvane" >"$work/app.log" 2>&1 &
 pid=$!
-# The editor paints kBg (#08090B); wait until enough of it is on screen, then let it settle.
-for _ in $(seq 1 60); do
-    sleep 0.5
-    kill -0 "$pid" 2>/dev/null || { echo "the app quit on its own"; cat "$work/app.log"; exit 1; }
-    import -window root "$work/probe.png" 2>/dev/null || continue
-    count=$(convert "$work/probe.png" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
-        -format "%[fx:round(mean*w*h)]" info: 2>/dev/null || echo 0)
-    [ "${count:-0}" -gt 20000 ] && break
-done
+source "$work/wait_for_editor.sh"
+wait_for_editor "$pid" "$work" # then let it settle
 sleep 2
 import -window root "$shot"
 kill -INT "$pid"

@@ -14,6 +14,7 @@ mkdir -p "$artefacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ln -s "$app" "$work/Mirvane" # its own name, as in editor_screenshot.sh
+cp "$(dirname "$0")/wait_for_editor.sh" "$work/"
 
 cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
@@ -24,14 +25,8 @@ artefacts="$2"
 xdotool mousemove 1279 899 # a corner the window does not cover
 "$work/Mirvane" >"$work/app.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 60); do
-    sleep 0.5
-    kill -0 "$pid" 2>/dev/null || { echo "the app quit on its own"; cat "$work/app.log"; exit 1; }
-    import -window root "$work/probe.png" 2>/dev/null || continue
-    count=$(convert "$work/probe.png" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
-        -format "%[fx:round(mean*w*h)]" info: 2>/dev/null || echo 0)
-    [ "${count:-0}" -gt 20000 ] && break
-done
+source "$work/wait_for_editor.sh"
+wait_for_editor "$pid" "$work"
 read -r left top <<<"$(convert "$work/probe.png" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
     -trim -format "%[fx:page.x] %[fx:page.y]" info:)"
 echo "$left $top" >"$work/editor_at.txt"
