@@ -8,11 +8,6 @@ namespace DetectReport
 {
 namespace
 {
-const Maqam& entryOf (const Detect::Candidate& c)
-{
-    return kMaqamat[(size_t) c.entries[0]];
-}
-
 juce::String fixed (double value, int decimals)
 {
     return juce::String (value, decimals);
@@ -56,11 +51,9 @@ juce::String candidateJson (const Detect::Candidate& c, bool withOffsets)
 
 juce::String tonicName (const Detect::Candidate& c)
 {
-    const double tonicStepCents = DetectCatalogue::tonicCents (entryOf (c));
-    const int quarterTones = (int) std::lround (tonicStepCents / 50.0);
-    const int semitone = (c.root + (quarterTones + 1) / 2) % 12;
-    juce::String name (kRootNames[semitone]);
-    if (quarterTones % 2 != 0)
+    const auto tonic = DetectCatalogue::tonicNote (c);
+    juce::String name (kRootNames[tonic.semitone]);
+    if (tonic.halfFlat)
         name << " half-flat";
     return name;
 }

@@ -1,5 +1,6 @@
 #include "DetectCatalogue.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace DetectCatalogue
@@ -7,6 +8,13 @@ namespace DetectCatalogue
 double tonicCents (const Maqam& maqam)
 {
     return std::strcmp (maqam.familyEn, "Sikah") == 0 ? 1150.0 : 0.0;
+}
+
+TonicNote tonicNote (const Detect::Candidate& candidate)
+{
+    const double tonicStep = tonicCents (kMaqamat[(size_t) candidate.entries[0]]);
+    const int quarterTones = (int) std::lround (tonicStep / 50.0);
+    return {(candidate.root + (quarterTones + 1) / 2) % 12, quarterTones % 2 != 0};
 }
 
 const std::array<Detect::ScaleEntry, 56>& entries()

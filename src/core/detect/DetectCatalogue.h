@@ -13,6 +13,15 @@ namespace DetectCatalogue
 /** Tonic of one catalogue entry, in cents above its root. */
 double tonicCents (const Maqam& maqam);
 
+/** Where a candidate's tonic lies: a semitone (0 = C ... 11 = B), a quarter tone lower when halfFlat
+    (the Sikah family's tonic sits a quarter tone below its root's neighbour). */
+struct TonicNote
+{
+    int semitone = 0;
+    bool halfFlat = false;
+};
+TonicNote tonicNote (const Detect::Candidate& candidate);
+
 /** kMaqamat as detector entries, by catalogue position. */
 const std::array<Detect::ScaleEntry, 56>& entries();
 } // namespace DetectCatalogue

@@ -18,10 +18,9 @@ const juce::Colour barColour{0xff2f9e6e};
 
 juce::String tonicNoteName (const Detect::Candidate& c)
 {
-    const double tonicStep = DetectCatalogue::tonicCents (kMaqamat[(size_t) c.entries[0]]);
-    const int quarterTones = (int) std::lround (tonicStep / 50.0);
-    juce::String name (kRootNames[(c.root + (quarterTones + 1) / 2) % 12]);
-    if (quarterTones % 2 != 0)
+    const auto tonic = DetectCatalogue::tonicNote (c);
+    juce::String name (kRootNames[tonic.semitone]);
+    if (tonic.halfFlat)
         name << " " << DetectTexts::halfFlat();
     return name;
 }
