@@ -6,6 +6,7 @@
 #include "Renderer.h"
 #include "TuneProcessor.h"
 #include "WatchedInput.h"
+#include "io/ReadableAudio.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
     // The same checks as the renderer's before it renders.
-    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2 ||
+    if (reader == nullptr || ReadableAudio::problem (*reader).isNotEmpty() || reader->numChannels > 2 ||
         reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
         return 0;
 

@@ -1,4 +1,5 @@
 #include "DetectFile.h"
+#include "io/ReadableAudio.h"
 
 #include "detect/DetectCatalogue.h"
 #include "detect/TrackedDetection.h"
@@ -48,6 +49,8 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
     if (reader == nullptr)
         return fail ("INPUT " + file.getFullPathName() + " is not an audio file this program reads (" +
                      formats.getWildcardForAllFormats() + ")");
+    if (const auto why = ReadableAudio::problem (*reader); why.isNotEmpty())
+        return fail ("INPUT cannot be read: " + why);
     if (reader->numChannels < 1 || reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
         return fail ("INPUT has " + juce::String (reader->numChannels) + " channels at " +
                      juce::String (reader->sampleRate) +

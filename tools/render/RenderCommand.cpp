@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
+#include "io/ReadableAudio.h"
 
 #include "Maqamat.h"
 #include "NoteNames.h"
@@ -240,6 +241,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         return badInput ("INPUT " + inputFile.getFullPathName() +
                          " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
                          ")");
+    if (const auto why = ReadableAudio::problem (*reader); why.isNotEmpty())
+        return badInput ("INPUT cannot be read: " + why);
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return badInput ("INPUT has " + juce::String (reader->numChannels) +
                          " channels; only mono and stereo files can be rendered");
