@@ -4,7 +4,7 @@
 #include "ArgumentText.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // bytes; a scale that places is exported and read back to the same steps and offsets (to 0.001 cent),
 // unless two of its steps sound at the same pitch class (step 23 at +50 c is the root's octave), which a
 // .scl file can hold only once.
-#include "tuning/ScalaScale.h"
+#include "core/tuning/ScalaScale.h"
 
 #include <algorithm>
 #include <cmath>

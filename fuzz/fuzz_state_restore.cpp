@@ -1,7 +1,7 @@
 // State restore plus one processBlock. Properties: restore returns (libFuzzer's -timeout catches a
 // hang), the block's output is finite, and save -> restore -> save is the identity: for s1, the state
 // saved after restoring the input, restoring s1 and saving again gives s1 byte for byte.
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <cmath>
 #include <cstdint>

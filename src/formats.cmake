@@ -69,7 +69,7 @@ set (MIRVANE_LV2_URI "https://mirvane.example.org/plugins/mirvane")
 
 juce_add_plugin (Mirvane
     PRODUCT_NAME "Mirvane"
-    VERSION "1.4.2"
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Mirvane"
     # Both end up as links in the LV2 description: absolute URIs, or the TTL gets file:// links.
     COMPANY_WEBSITE "https://mirvane.example.org/"
@@ -87,7 +87,7 @@ juce_add_plugin (Mirvane
     LV2URI "${MIRVANE_LV2_URI}"
     VST3_CATEGORIES Fx "Pitch Shift")
 
-target_link_libraries (Mirvane PUBLIC mirvane_core)
+target_link_libraries (Mirvane PUBLIC mirvane_editor)
 
 # Debian's JUCE only honours LV2URI when the macro itself is defined; without it the URI is a file:// path.
 target_compile_definitions (Mirvane PUBLIC "JucePlugin_LV2URI=\"${MIRVANE_LV2_URI}\"")

@@ -1,4 +1,4 @@
-#include "state/SavedState.h"
+#include "core/state/SavedState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // [--set clean|20 dB|neutral] [--by-maqam] [--verbose]
 
 #include "MaqamTakes.h"
-#include "detect/DetectCatalogue.h"
-#include "detect/TrackedDetection.h"
+#include "core/detect/DetectCatalogue.h"
+#include "engine/detect/TrackedDetection.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 // reports rt_fraction (CPU seconds per second of audio); compare the three from the same run.
 
 #include "MaqamTakes.h"
-#include "PsolaShifter.h"
-#include "detect/LiveDetection.h"
+#include "core/detect/LiveDetection.h"
+#include "engine/PsolaShifter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // same run: the cents meter it replaces, and the two ways of getting a finished frame onto a Graphics.
 // The counter rt_fraction is CPU seconds per second of display at 30 frames a second.
 
-#include "TuneEditor.h"
-#include "TuneProcessor.h"
-#include "graph/ImageRuns.h"
-#include "graph/PitchGraph.h"
+#include "editor/TuneEditor.h"
+#include "editor/TunePlugin.h"
+#include "editor/graph/ImageRuns.h"
+#include "editor/graph/PitchGraph.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -85,7 +85,7 @@ BENCHMARK (BM_PitchGraphFrame)->Unit (benchmark::kMicrosecond);
 
 void BM_CentsMeterFrame (benchmark::State& state)
 {
-    TuneProcessor processor;
+    TunePlugin processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto& e = dynamic_cast<TuneEditor&> (*editor);
     juce::Image target (juce::Image::ARGB, 736, 176, true);

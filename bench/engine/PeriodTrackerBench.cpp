@@ -1,5 +1,5 @@
-#include "PeriodTracker.h"
 #include "TestSignals.h"
+#include "engine/PeriodTracker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "PitchMeasure.h"
-#include "PsolaShifter.h"
-#include "TrackerRun.h"
 #include "VoiceWithTruth.h"
+#include "engine/PsolaShifter.h"
+#include "engine/TrackerRun.h"
 
 #include <benchmark/benchmark.h>
 

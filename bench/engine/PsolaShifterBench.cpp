@@ -1,5 +1,5 @@
-#include "PsolaShifter.h"
 #include "TestSignals.h"
+#include "engine/PsolaShifter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // head has not drifted by a sample.
 // Not a ctest: run bench/soak.sh (about as long as the figures below say). Exit 1 on any failure.
 #include "SoakSignal.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 #include <chrono>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "ProcessorSetup.h"
 #include "RenderCommand.h"
 #include "TestSignals.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,4 +1,4 @@
-#include "Maqamat.h"
+#include "core/Maqamat.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "PitchNames.h"
+#include "core/PitchNames.h"
 
 #include <cmath>
 

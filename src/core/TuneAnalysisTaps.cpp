@@ -1,4 +1,4 @@
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 // Everything that listens to the engine's tracker analyses, on the audio thread, once per analysis
 // (every 3 ms). One line per consumer; none may allocate, lock or wait.

@@ -1,8 +1,8 @@
-#include "TuneParameters.h"
+#include "core/TuneParameters.h"
 
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "TuneProcessor.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneProcessor.h"
 
 #include <cmath>
 

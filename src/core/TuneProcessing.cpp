@@ -1,6 +1,6 @@
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
-#include "PitchNames.h"
+#include "core/PitchNames.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
-#include "TuneParameters.h"
+#include "core/TuneParameters.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "PsolaShifter.h"
-#include "detect/LiveDetection.h"
-#include "graph/PitchRecordFifo.h"
-#include "tuning/StepOffsets.h"
+#include "core/detect/LiveDetection.h"
+#include "core/graph/PitchRecordFifo.h"
+#include "core/tuning/StepOffsets.h"
+#include "engine/PsolaShifter.h"
 
 #include <atomic>
 #include <cmath>
@@ -36,8 +36,10 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    /** The processor alone, as the command-line tools run it. The plug-in formats and the app create
+        `TunePlugin` (editor layer), which adds the editor. */
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -1,7 +1,7 @@
-#include "TuneProcessor.h"
-#include "tuning/OffsetsState.h"
+#include "core/TuneProcessor.h"
+#include "core/tuning/OffsetsState.h"
 
-#include "state/SavedState.h"
+#include "core/state/SavedState.h"
 
 #include <cmath>
 

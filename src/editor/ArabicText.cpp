@@ -1,4 +1,4 @@
-#include "ArabicText.h"
+#include "editor/ArabicText.h"
 
 #if JUCE_MAJOR_VERSION < 8
 #include <fribidi.h>

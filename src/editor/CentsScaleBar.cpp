@@ -1,11 +1,11 @@
-#include "CentsScaleBar.h"
+#include "editor/CentsScaleBar.h"
 
-#include "ArabicText.h"
-#include "EditorFont.h"
-#include "PitchNames.h"
-#include "TuneParameters.h"
-#include "UiText.h"
-#include "UndoSupport.h"
+#include "core/PitchNames.h"
+#include "core/TuneParameters.h"
+#include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
+#include "editor/UndoSupport.h"
+#include "editor/text/UiText.h"
 
 CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::function<int()> root)
     : parameters (tree)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tuning/StepOffsetCells.h"
+#include "editor/tuning/StepOffsetCells.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

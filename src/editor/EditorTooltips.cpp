@@ -1,8 +1,8 @@
-#include "EditorTooltips.h"
+#include "editor/EditorTooltips.h"
 
-#include "TuneEditor.h"
-#include "UiText.h"
-#include "tuning/TuningButton.h"
+#include "editor/TuneEditor.h"
+#include "editor/text/UiText.h"
+#include "editor/tuning/TuningButton.h"
 
 namespace EditorTooltips
 {

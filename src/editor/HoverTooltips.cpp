@@ -1,4 +1,4 @@
-#include "HoverTooltips.h"
+#include "editor/HoverTooltips.h"
 
 HoverTooltips::HoverTooltips (juce::Component& ownerIn, int millisecondsBeforeTipAppears)
     : owner (ownerIn)

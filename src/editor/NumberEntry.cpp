@@ -1,4 +1,4 @@
-#include "NumberEntry.h"
+#include "editor/NumberEntry.h"
 
 namespace NumberEntry
 {

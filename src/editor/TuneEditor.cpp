@@ -1,19 +1,19 @@
-#include "TuneEditor.h"
+#include "editor/TuneEditor.h"
 
-#include "ArabicText.h"
-#include "EditorFont.h"
-#include "EditorTooltips.h"
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "NumberEntry.h"
-#include "Palette.h"
-#include "PitchNames.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "UiLang.h"
-#include "UiText.h"
-#include "WrapperTexts.h"
-#include "detect/DetectTexts.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/PitchNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
+#include "editor/EditorTooltips.h"
+#include "editor/NumberEntry.h"
+#include "editor/Palette.h"
+#include "editor/UiLang.h"
+#include "editor/detect/DetectTexts.h"
+#include "editor/text/UiText.h"
+#include "editor/text/WrapperTexts.h"
 
 #include <cmath>
 
@@ -23,7 +23,7 @@ constexpr int kEditorWidth = 760;
 constexpr int kEditorHeight = 506;
 constexpr float kPi = juce::MathConstants<float>::pi;
 
-const char* const kVersionLine = "v1.4.2  |  mirvane.example.org";
+const char* const kVersionLine = "v" MIRVANE_VERSION "  |  mirvane.example.org";
 } // namespace
 
 TuneEditor::TuneEditor (TuneProcessor& p)

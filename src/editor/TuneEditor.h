@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CentsScaleBar.h"
-#include "HoverTooltips.h"
-#include "TuneLNF.h"
-#include "UndoSupport.h"
-#include "detect/DetectPanel.h"
-#include "graph/PitchGraph.h"
-#include "tuning/TuningButton.h"
+#include "editor/CentsScaleBar.h"
+#include "editor/HoverTooltips.h"
+#include "editor/TuneLNF.h"
+#include "editor/UndoSupport.h"
+#include "editor/detect/DetectPanel.h"
+#include "editor/graph/PitchGraph.h"
+#include "editor/tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,13 +1,13 @@
-#include "TuneEditor.h"
+#include "editor/TuneEditor.h"
 
-#include "ArabicText.h"
-#include "EditorFont.h"
-#include "Maqamat.h"
-#include "Palette.h"
-#include "PitchNames.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "UiLang.h"
+#include "core/Maqamat.h"
+#include "core/PitchNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
+#include "editor/Palette.h"
+#include "editor/UiLang.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "TuneEditor.h"
+#include "editor/TuneEditor.h"
 
-#include "ArabicText.h"
-#include "Maqamat.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "UiLang.h"
-#include "UiText.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "editor/ArabicText.h"
+#include "editor/UiLang.h"
+#include "editor/text/UiText.h"
 
 // The maqam box: its menu in the interface language, which entry it shows for the current steps (with a
 // mark when they were changed by hand), and writing an entry's steps.

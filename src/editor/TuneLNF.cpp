@@ -1,7 +1,7 @@
-#include "TuneLNF.h"
+#include "editor/TuneLNF.h"
 
-#include "EditorFont.h"
-#include "Palette.h"
+#include "editor/EditorFont.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 

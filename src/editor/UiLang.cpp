@@ -1,4 +1,4 @@
-#include "UiLang.h"
+#include "editor/UiLang.h"
 
 std::atomic<int>& UiLang::cache()
 {

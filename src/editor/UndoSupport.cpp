@@ -1,4 +1,4 @@
-#include "UndoSupport.h"
+#include "editor/UndoSupport.h"
 
 namespace UndoSupport
 {

@@ -1,6 +1,6 @@
-#include "PeriodTracker.h"
+#include "engine/PeriodTracker.h"
 
-#include "PeriodTrackerSums.h"
+#include "engine/PeriodTrackerSums.h"
 
 #include <algorithm>
 #include <cmath>

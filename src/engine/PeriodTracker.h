@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PeriodTrackerSums.h"
+#include "engine/PeriodTrackerSums.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The period tracker's rule against sub-harmonic errors in noise and breath. It reads only what the
 // analysis has already computed (the refined candidates and the depths of their dips), and changes nothing
 // where no whole fraction of a period scores nearly as well as the period, as on a clean steady tone.
-#include "PeriodTracker.h"
+#include "engine/PeriodTracker.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "PeriodTrackerSums.h"
+#include "engine/PeriodTrackerSums.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The 8-lane lag loop. Only these functions are compiled for AVX (by attribute, not for the whole file),
 // so nothing shared with the rest of the program can pick up instructions an older processor lacks; they
 // run only after a run-time check.
-#include "PeriodTrackerSums.h"
+#include "engine/PeriodTrackerSums.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

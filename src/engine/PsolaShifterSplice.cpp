@@ -1,4 +1,4 @@
-#include "PsolaShifter.h"
+#include "engine/PsolaShifter.h"
 
 #include <algorithm>
 #include <cmath>

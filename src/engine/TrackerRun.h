@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PeriodTracker.h"
+#include "engine/PeriodTracker.h"
 
 #include <algorithm>
 #include <cmath>

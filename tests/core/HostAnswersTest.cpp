@@ -1,10 +1,11 @@
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
+#include "editor/TunePlugin.h"
 
 #include <gtest/gtest.h>
 
 TEST (HostAnswers, FixedAnswers)
 {
-    TuneProcessor p;
+    TunePlugin p;
     EXPECT_EQ (p.getName(), "Mirvane");
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());

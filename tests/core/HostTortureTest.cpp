@@ -1,5 +1,5 @@
 #include "TestSignals.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

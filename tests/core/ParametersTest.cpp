@@ -1,5 +1,5 @@
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 /** Sets a parameter to a plain value (in its own unit) as a host would, notifying the host. */
 inline void setPlain (TuneProcessor& p, const juce::String& id, float plain)

@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
 #include "PlainParameters.h"
 #include "TestSignals.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 // Saved-state blobs written by hand, for the tests of restore.
 

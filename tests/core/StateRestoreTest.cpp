@@ -1,7 +1,7 @@
 #include "PlainParameters.h"
 #include "StateBlobs.h"
-#include "TuneProcessor.h"
-#include "state/SavedState.h"
+#include "core/TuneProcessor.h"
+#include "core/state/SavedState.h"
 
 #include <gtest/gtest.h>
 

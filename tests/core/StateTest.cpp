@@ -1,6 +1,6 @@
 #include "PlainParameters.h"
 #include "StateBlobs.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

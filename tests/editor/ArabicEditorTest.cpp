@@ -1,9 +1,9 @@
-#include "ArabicText.h"
 #include "EditorTestSupport.h"
-#include "Maqamat.h"
-#include "TuneParameters.h"
-#include "UiText.h"
-#include "WrapperTexts.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "editor/ArabicText.h"
+#include "editor/text/UiText.h"
+#include "editor/text/WrapperTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -55,13 +55,20 @@ TEST_F (ArabicEditor, NoEnglishLeftOnScreen)
     texts.removeEmptyStrings();
     ASSERT_GT (texts.size(), 20);
 
-    const char* allowed[] = {"Mirvane",  "mirvane.example.org",
-                             "v1.4.2",   "English",
-                             "Hz",       "ms",
-                             "MIDI",     "JACK",
-                             "PipeWire", "A4",
-                             "Scala",    "scl",
-                             "Alt",      "Shift"};
+    const char* allowed[] = {"Mirvane",
+                             "mirvane.example.org",
+                             "v" MIRVANE_VERSION,
+                             "English",
+                             "Hz",
+                             "ms",
+                             "MIDI",
+                             "JACK",
+                             "PipeWire",
+                             "A4",
+                             "Scala",
+                             "scl",
+                             "Alt",
+                             "Shift"};
     for (auto text : texts)
     {
         for (auto* word : allowed)

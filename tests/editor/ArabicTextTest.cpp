@@ -1,7 +1,7 @@
-#include "ArabicText.h"
-#include "EditorFont.h"
+#include "editor/ArabicText.h"
 #include "EditorTestSupport.h"
-#include "Maqamat.h"
+#include "core/Maqamat.h"
+#include "editor/EditorFont.h"
 
 #include <gtest/gtest.h>
 

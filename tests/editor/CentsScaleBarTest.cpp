@@ -1,6 +1,6 @@
-#include "CentsScaleBar.h"
+#include "editor/CentsScaleBar.h"
 #include "EditorTestSupport.h"
-#include "TuneParameters.h"
+#include "core/TuneParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ArabicText.h"
 #include "EditorTestSupport.h"
-#include "Maqamat.h"
-#include "Palette.h"
-#include "TuneParameters.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "editor/ArabicText.h"
+#include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TuneEditor.h"
-#include "TuneProcessor.h"
-#include "UiLang.h"
+#include "editor/TuneEditor.h"
+#include "editor/TunePlugin.h"
+#include "editor/UiLang.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,7 +106,7 @@ protected:
     }
 
     ScopedTestHome testHome;
-    TuneProcessor processor;
+    TunePlugin processor;
     std::unique_ptr<TuneEditor> editor;
 };
 

@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "HoverTooltips.h"
+#include "editor/HoverTooltips.h"
 
 #include <gtest/gtest.h>
 

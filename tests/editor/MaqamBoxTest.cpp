@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
-#include "Maqamat.h"
-#include "TuneParameters.h"
-#include "UiText.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "editor/text/UiText.h"
 
 #include <gtest/gtest.h>
 

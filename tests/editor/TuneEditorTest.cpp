@@ -1,9 +1,9 @@
-#include "ArabicText.h"
 #include "EditorTestSupport.h"
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "Palette.h"
-#include "TuneParameters.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
+#include "editor/ArabicText.h"
+#include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,8 @@ TEST_F (TuneEditorTest, TextsAndFonts)
     EXPECT_EQ (e.titleLabel.getText(), "Mirvane");
     EXPECT_TRUE (e.titleLabel.getFont().isBold());
     EXPECT_FLOAT_EQ (e.titleLabel.getFont().getHeight(), 18.0f);
-    EXPECT_TRUE (e.versionLabel.getText().startsWith ("v1.4.2  |  ")) << e.versionLabel.getText();
+    EXPECT_TRUE (e.versionLabel.getText().startsWith ("v" MIRVANE_VERSION "  |  "))
+        << e.versionLabel.getText();
     EXPECT_EQ (e.versionLabel.getJustificationType(), juce::Justification::centredRight);
     EXPECT_EQ (e.lowLatencyButton.getButtonText(), "Low Latency");
     EXPECT_EQ (e.lowLatencyButton.getTooltip(),

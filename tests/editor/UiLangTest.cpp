@@ -1,4 +1,4 @@
-#include "UiLang.h"
+#include "editor/UiLang.h"
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>

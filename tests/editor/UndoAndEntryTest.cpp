@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
-#include "NumberEntry.h"
-#include "TuneParameters.h"
+#include "core/TuneParameters.h"
+#include "editor/NumberEntry.h"
 
 #include <gtest/gtest.h>
 

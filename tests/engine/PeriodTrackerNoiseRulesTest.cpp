@@ -1,8 +1,8 @@
 #include "AllocationGuard.h"
-#include "PeriodTracker.h"
 #include "TestSignals.h"
-#include "TrackerRun.h"
 #include "VoiceWithTruth.h"
+#include "engine/PeriodTracker.h"
+#include "engine/TrackerRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PeriodTracker.h"
 #include "TestSignals.h"
-#include "TrackerRun.h"
+#include "engine/PeriodTracker.h"
+#include "engine/TrackerRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PeriodTrackerSums.h"
-#include "PeriodTracker.h"
+#include "engine/PeriodTrackerSums.h"
 #include "SameBits.h"
 #include "TestSignals.h"
+#include "engine/PeriodTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PeriodTracker.h"
+#include "engine/PeriodTracker.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
 

@@ -1,6 +1,6 @@
 #include "AllocationGuard.h"
-#include "PsolaShifter.h"
 #include "TestSignals.h"
+#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PsolaShifter.h"
 #include "TonicC.h"
+#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 

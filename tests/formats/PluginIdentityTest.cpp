@@ -29,7 +29,7 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
     EXPECT_EQ (description.manufacturerName, "Mirvane");
     EXPECT_FALSE (description.isInstrument);
     if (isVst3) // LV2 has no version string: it is in the TTL as minor and micro numbers
-        EXPECT_EQ (description.version, "1.4.2");
+        EXPECT_EQ (description.version, MIRVANE_VERSION);
     EXPECT_FALSE (plugin().acceptsMidi());
     EXPECT_FALSE (plugin().producesMidi());
 
@@ -146,7 +146,7 @@ TEST (Vst3Factory, ClassIdsAndCategoryAreTheFixedOnes)
         {
             EXPECT_STREQ (info.subCategories, "Fx|Pitch Shift");
             EXPECT_STREQ (info.vendor, "Mirvane");
-            EXPECT_STREQ (info.version, "1.4.2");
+            EXPECT_STREQ (info.version, MIRVANE_VERSION);
         }
         idsByCategory[info.category] =
             juce::String::toHexString (info.cid, (int) sizeof (info.cid), 0).toUpperCase();

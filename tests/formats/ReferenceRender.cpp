@@ -10,7 +10,7 @@
 // one line per parameter (tab-separated name, default, steps, boolean flag, texts at 0 and 1, current
 // value, plain range start and end).
 
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <juce_events/juce_events.h>
 

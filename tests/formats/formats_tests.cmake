@@ -60,7 +60,8 @@ target_include_directories (mirvane_formats_host_tests PRIVATE
 target_compile_definitions (mirvane_formats_host_tests PRIVATE
     "MIRVANE_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Mirvane_VST3>\""
     "MIRVANE_LV2_BUNDLE=\"$<TARGET_FILE_DIR:Mirvane_LV2>\""
-    "MIRVANE_REFERENCE=\"$<TARGET_FILE:mirvane_formats_reference>\"")
+    "MIRVANE_REFERENCE=\"$<TARGET_FILE:mirvane_formats_reference>\""
+    "MIRVANE_VERSION=\"${PROJECT_VERSION}\"")
 add_dependencies (mirvane_formats_host_tests Mirvane_VST3 Mirvane_LV2 mirvane_formats_reference)
 
 # HOME points at an empty folder so that the LV2 host's default search (~/.lv2) cannot find an

@@ -1,9 +1,9 @@
 #include "DetectCommand.h"
 #include "MaqamTakes.h"
-#include "Maqamat.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/detect/DetectCatalogue.h"
 
 #include <gtest/gtest.h>
 

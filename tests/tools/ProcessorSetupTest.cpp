@@ -1,9 +1,9 @@
 #include "ProcessorSetup.h"
-#include "Maqamat.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

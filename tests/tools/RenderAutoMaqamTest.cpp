@@ -1,7 +1,7 @@
 #include "MaqamTakes.h"
-#include "Maqamat.h"
 #include "RenderTestFiles.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/detect/DetectCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 #include "MaqamLookup.h"
-#include "Maqamat.h"
+#include "core/Maqamat.h"
 
 #include <gtest/gtest.h>
 

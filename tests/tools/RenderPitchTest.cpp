@@ -1,7 +1,7 @@
 #include "PitchMeasure.h"
-#include "PitchNames.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
+#include "core/PitchNames.h"
 
 #include <gtest/gtest.h>
 

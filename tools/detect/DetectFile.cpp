@@ -1,8 +1,8 @@
 #include "DetectFile.h"
-#include "io/ReadableAudio.h"
+#include "core/io/ReadableAudio.h"
 
-#include "detect/DetectCatalogue.h"
-#include "detect/TrackedDetection.h"
+#include "core/detect/DetectCatalogue.h"
+#include "engine/detect/TrackedDetection.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

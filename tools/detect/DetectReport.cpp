@@ -1,8 +1,8 @@
 #include "DetectReport.h"
 
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/detect/DetectCatalogue.h"
 
 namespace DetectReport
 {

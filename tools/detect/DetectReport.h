@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detect/DetectTypes.h"
+#include "engine/detect/DetectTypes.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "ArgumentText.h"
 
-#include "text/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <climits>
 #include <unistd.h>

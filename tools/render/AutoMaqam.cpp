@@ -2,9 +2,9 @@
 
 #include "DetectFile.h"
 #include "DetectReport.h"
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "TuneParameters.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
 
 #include <cmath>
 #include <vector>

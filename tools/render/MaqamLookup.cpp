@@ -1,6 +1,6 @@
 #include "MaqamLookup.h"
 
-#include "Maqamat.h"
+#include "core/Maqamat.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackerRun.h"
+#include "engine/TrackerRun.h"
 
 #include <cstdint>
 #include <vector>

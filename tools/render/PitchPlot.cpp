@@ -1,6 +1,6 @@
 #include "PitchPlot.h"
 
-#include "PitchNames.h"
+#include "core/PitchNames.h"
 
 #include <algorithm>
 #include <cmath>

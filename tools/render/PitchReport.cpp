@@ -1,8 +1,8 @@
 #include "PitchReport.h"
 
-#include "PitchNames.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/PitchNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 juce::String PitchCsv::header()
 {

@@ -1,11 +1,11 @@
 #include "ProcessorSetup.h"
-#include "tuning/TuningActions.h"
+#include "core/tuning/TuningActions.h"
 
 #include "MaqamLookup.h"
-#include "Maqamat.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "state/SavedState.h"
+#include "core/Maqamat.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "core/state/SavedState.h"
 
 namespace
 {

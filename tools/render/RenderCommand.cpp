@@ -1,18 +1,18 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
-#include "io/ReadableAudio.h"
+#include "core/io/ReadableAudio.h"
 
-#include "Maqamat.h"
-#include "NoteNames.h"
 #include "PitchPlot.h"
 #include "PitchReport.h"
 #include "ProcessorSetup.h"
 #include "RenderOptions.h"
 #include "RenderSummary.h"
 #include "Renderer.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
 #include "WatchedInput.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 #include <filesystem>
 

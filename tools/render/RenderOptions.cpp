@@ -1,8 +1,8 @@
 #include "RenderOptions.h"
 
 #include "MaqamLookup.h"
-#include "Maqamat.h"
-#include "NoteNames.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "RenderSummary.h"
 
-#include "Maqamat.h"
-#include "NoteNames.h"
 #include "ProcessorSetup.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 namespace RenderSummary
 {

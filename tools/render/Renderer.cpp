@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "DetectCatalogue.h"
+#include "core/detect/DetectCatalogue.h"
 
 #include <cmath>
 #include <cstring>

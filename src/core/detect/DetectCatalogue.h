@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Maqamat.h"
-#include "detect/DetectTypes.h"
+#include "core/Maqamat.h"
+#include "engine/detect/DetectTypes.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "LiveDetection.h"
+#include "core/detect/LiveDetection.h"
 
-#include "PeriodTracker.h"
-#include "detect/DetectCatalogue.h"
+#include "core/detect/DetectCatalogue.h"
+#include "engine/PeriodTracker.h"
 
 void LiveDetection::prepare (double analysesPerSecond)
 {

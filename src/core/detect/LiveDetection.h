@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detect/MaqamDetector.h"
+#include "engine/detect/MaqamDetector.h"
 
 #include <array>
 #include <atomic>

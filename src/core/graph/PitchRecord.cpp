@@ -1,6 +1,6 @@
-#include "PitchRecord.h"
+#include "core/graph/PitchRecord.h"
 
-#include "PsolaShifter.h"
+#include "engine/PsolaShifter.h"
 
 #include <algorithm>
 #include <cmath>

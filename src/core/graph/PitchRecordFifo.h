@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchRecord.h"
+#include "core/graph/PitchRecord.h"
 
 #include <array>
 #include <atomic>

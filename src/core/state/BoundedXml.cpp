@@ -1,6 +1,6 @@
-#include "BoundedXml.h"
+#include "core/state/BoundedXml.h"
 
-#include "text/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 namespace
 {

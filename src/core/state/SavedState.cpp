@@ -1,7 +1,7 @@
-#include "SavedState.h"
+#include "core/state/SavedState.h"
 
-#include "BoundedXml.h"
-#include "StateSchema.h"
+#include "core/state/BoundedXml.h"
+#include "core/state/StateSchema.h"
 
 std::optional<std::string_view> SavedState::unwrap (const void* data, size_t sizeInBytes)
 {

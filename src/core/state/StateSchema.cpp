@@ -1,6 +1,6 @@
-#include "StateSchema.h"
+#include "core/state/StateSchema.h"
 
-#include "text/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoundedXml.h"
+#include "core/state/BoundedXml.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "OffsetsState.h"
+#include "core/tuning/OffsetsState.h"
 
 #include <cmath>
 #include <cstdlib>

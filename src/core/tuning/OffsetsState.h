@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StepOffsets.h"
+#include "core/tuning/StepOffsets.h"
 
 #include <juce_core/juce_core.h>
 

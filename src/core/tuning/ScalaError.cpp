@@ -1,4 +1,4 @@
-#include "ScalaScale.h"
+#include "core/tuning/ScalaScale.h"
 
 // The English text of a refusal (the editor words the Arabic one from the same fields).
 

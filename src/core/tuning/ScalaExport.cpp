@@ -1,4 +1,4 @@
-#include "ScalaScale.h"
+#include "core/tuning/ScalaScale.h"
 
 #include <algorithm>
 #include <cstdio>

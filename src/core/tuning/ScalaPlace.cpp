@@ -1,5 +1,5 @@
-#include "ScalaScale.h"
-#include "StepOffsets.h"
+#include "core/tuning/ScalaScale.h"
+#include "core/tuning/StepOffsets.h"
 
 #include <cmath>
 

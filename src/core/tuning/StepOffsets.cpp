@@ -1,4 +1,4 @@
-#include "StepOffsets.h"
+#include "core/tuning/StepOffsets.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "TuningActions.h"
+#include "core/tuning/TuningActions.h"
 
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 namespace
 {

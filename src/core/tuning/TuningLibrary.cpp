@@ -1,4 +1,4 @@
-#include "TuningLibrary.h"
+#include "core/tuning/TuningLibrary.h"
 
 #include <cmath>
 #include <cstdio>

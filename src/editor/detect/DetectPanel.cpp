@@ -1,15 +1,15 @@
-#include "DetectPanel.h"
+#include "editor/detect/DetectPanel.h"
 
-#include "ArabicText.h"
-#include "DetectTexts.h"
-#include "EditorFont.h"
-#include "Maqamat.h"
-#include "NoteNames.h"
-#include "Palette.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "UiLang.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/NoteNames.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "core/detect/DetectCatalogue.h"
+#include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
+#include "editor/Palette.h"
+#include "editor/UiLang.h"
+#include "editor/detect/DetectTexts.h"
 
 namespace
 {

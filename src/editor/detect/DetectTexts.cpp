@@ -1,6 +1,6 @@
-#include "DetectTexts.h"
+#include "editor/detect/DetectTexts.h"
 
-#include "UiText.h"
+#include "editor/text/UiText.h"
 
 // The texts themselves live in the translation table (UiTextTable.cpp); these name the keys.
 namespace DetectTexts

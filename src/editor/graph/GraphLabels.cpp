@@ -1,9 +1,9 @@
-#include "GraphLabels.h"
+#include "editor/graph/GraphLabels.h"
 
-#include "ArabicText.h"
-#include "EditorFont.h"
-#include "GraphNoteNames.h"
-#include "UiText.h"
+#include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
+#include "editor/graph/GraphNoteNames.h"
+#include "editor/text/UiText.h"
 
 juce::String GraphLabels::detectedText (bool english)
 {

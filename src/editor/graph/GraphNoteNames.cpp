@@ -1,6 +1,6 @@
-#include "GraphNoteNames.h"
+#include "editor/graph/GraphNoteNames.h"
 
-#include "PitchNames.h"
+#include "core/PitchNames.h"
 
 juce::String graphPitchName (int pitchClass24, bool english)
 {

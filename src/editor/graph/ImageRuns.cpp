@@ -1,4 +1,4 @@
-#include "ImageRuns.h"
+#include "editor/graph/ImageRuns.h"
 
 #include <cstring>
 

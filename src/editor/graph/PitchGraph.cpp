@@ -1,9 +1,9 @@
-#include "PitchGraph.h"
+#include "editor/graph/PitchGraph.h"
 
-#include "ImageRuns.h"
-#include "Palette.h"
-#include "PixelCanvas.h"
-#include "TraceSpans.h"
+#include "editor/Palette.h"
+#include "editor/graph/ImageRuns.h"
+#include "editor/graph/PixelCanvas.h"
+#include "editor/graph/TraceSpans.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "GraphLabels.h"
-#include "PitchGrid.h"
-#include "PitchHistory.h"
-#include "PitchRangeFollower.h"
-#include "graph/PitchRecordFifo.h"
+#include "core/graph/PitchRecordFifo.h"
+#include "editor/graph/GraphLabels.h"
+#include "editor/graph/PitchGrid.h"
+#include "editor/graph/PitchHistory.h"
+#include "editor/graph/PitchRangeFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "PitchGrid.h"
+#include "editor/graph/PitchGrid.h"
 
 #include <cmath>
 #include <cstring>

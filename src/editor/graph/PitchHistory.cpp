@@ -1,4 +1,4 @@
-#include "PitchHistory.h"
+#include "editor/graph/PitchHistory.h"
 
 #include <cmath>
 

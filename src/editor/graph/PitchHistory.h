@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/PitchRecord.h"
+#include "core/graph/PitchRecord.h"
 
 #include <array>
 #include <cstddef>

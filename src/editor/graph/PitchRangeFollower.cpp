@@ -1,4 +1,4 @@
-#include "PitchRangeFollower.h"
+#include "editor/graph/PitchRangeFollower.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PixelCanvas.h"
+#include "editor/graph/PixelCanvas.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PixelCanvas.h"
+#include "editor/graph/PixelCanvas.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "Palette.h"
-#include "TuneEditor.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "editor/Palette.h"
+#include "editor/TuneEditor.h"
 
 #include <algorithm>
 

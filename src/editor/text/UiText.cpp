@@ -1,7 +1,7 @@
-#include "UiText.h"
+#include "editor/text/UiText.h"
 
-#include "ArabicText.h"
-#include "UiLang.h"
+#include "editor/ArabicText.h"
+#include "editor/UiLang.h"
 
 namespace UiText
 {

@@ -1,4 +1,4 @@
-#include "UiText.h"
+#include "editor/text/UiText.h"
 
 // The reviewed translation table. One line per text: {key, English, Arabic}.
 // Arabic: plain words a singer knows (مقام، درجة، قرار، تصحيح، سرعة، اهتزاز). Numbers and the units

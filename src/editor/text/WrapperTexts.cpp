@@ -1,7 +1,7 @@
-#include "WrapperTexts.h"
+#include "editor/text/WrapperTexts.h"
 
-#include "ArabicText.h"
-#include "UiText.h"
+#include "editor/ArabicText.h"
+#include "editor/text/UiText.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "StepOffsetCells.h"
+#include "editor/tuning/StepOffsetCells.h"
 
-#include "EditorFont.h"
+#include "editor/EditorFont.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tuning/StepOffsets.h"
+#include "core/tuning/StepOffsets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
-#include "TuningButton.h"
+#include "editor/tuning/TuningButton.h"
 
-#include "ArabicText.h"
-#include "Palette.h"
-#include "TuneProcessor.h"
-#include "TuningTexts.h"
-#include "tuning/TuningActions.h"
+#include "core/TuneProcessor.h"
+#include "core/tuning/TuningActions.h"
+#include "editor/ArabicText.h"
+#include "editor/Palette.h"
+#include "editor/tuning/TuningTexts.h"
 
 using TuningTexts::Id;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tuning/TuningLibrary.h"
+#include "core/tuning/TuningLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

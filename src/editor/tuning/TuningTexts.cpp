@@ -1,8 +1,8 @@
-#include "TuningTexts.h"
+#include "editor/tuning/TuningTexts.h"
 
-#include "ArabicText.h"
-#include "UiLang.h"
-#include "UiText.h"
+#include "editor/ArabicText.h"
+#include "editor/UiLang.h"
+#include "editor/text/UiText.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tuning/ScalaScale.h"
+#include "core/tuning/ScalaScale.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
-#include "CircularFilters.h"
+#include "engine/detect/CircularFilters.h"
 
-#include "DoublePair.h"
+#include "engine/detect/DoublePair.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "MaqamDetector.h"
+#include "engine/detect/MaqamDetector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DetectTypes.h"
-#include "ScaleScorer.h"
-#include "StablePitchFilter.h"
+#include "engine/detect/DetectTypes.h"
+#include "engine/detect/ScaleScorer.h"
+#include "engine/detect/StablePitchFilter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "ScaleScorer.h"
+#include "engine/detect/ScaleScorer.h"
 
-#include "CircularFilters.h"
-#include "DoublePair.h"
+#include "engine/detect/CircularFilters.h"
+#include "engine/detect/DoublePair.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DetectTypes.h"
+#include "engine/detect/DetectTypes.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "StablePitchFilter.h"
+#include "engine/detect/StablePitchFilter.h"
 
-#include "DetectTypes.h"
+#include "engine/detect/DetectTypes.h"
 
 #include <algorithm>
 #include <cmath>

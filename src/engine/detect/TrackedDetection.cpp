@@ -1,4 +1,4 @@
-#include "TrackedDetection.h"
+#include "engine/detect/TrackedDetection.h"
 
 void TrackedDetection::prepare (const Detect::ScaleEntry* entries, int numEntries, double rate)
 {

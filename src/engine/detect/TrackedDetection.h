@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MaqamDetector.h"
-#include "TrackerRun.h"
+#include "engine/TrackerRun.h"
+#include "engine/detect/MaqamDetector.h"
 
 #include <vector>
 

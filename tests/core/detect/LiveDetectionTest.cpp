@@ -1,8 +1,8 @@
 #include "AllocationGuard.h"
 #include "MaqamTakes.h"
-#include "Maqamat.h"
-#include "TuneProcessor.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/TuneProcessor.h"
+#include "core/detect/DetectCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MaqamTakes.h"
-#include "Maqamat.h"
-#include "TuneProcessor.h"
+#include "core/Maqamat.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "../StateBlobs.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
-#include "TuneProcessor.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "graph/PitchRecordFifo.h"
-#include "PsolaShifter.h"
+#include "core/graph/PitchRecordFifo.h"
+#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "tuning/OffsetsState.h"
+#include "core/tuning/OffsetsState.h"
 #include "../StateBlobs.h"
 #include "AllocationGuard.h"
 #include "TestSignals.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
 
 #include <gtest/gtest.h>
 

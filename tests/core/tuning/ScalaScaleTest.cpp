@@ -1,8 +1,8 @@
-#include "tuning/ScalaScale.h"
-#include "TuneParameters.h"
-#include "TuneProcessor.h"
-#include "tuning/TuningActions.h"
-#include "tuning/TuningLibrary.h"
+#include "core/tuning/ScalaScale.h"
+#include "core/TuneParameters.h"
+#include "core/TuneProcessor.h"
+#include "core/tuning/TuningActions.h"
+#include "core/tuning/TuningLibrary.h"
 
 #include <gtest/gtest.h>
 

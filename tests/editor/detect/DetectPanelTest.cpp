@@ -1,8 +1,8 @@
 #include "../EditorTestSupport.h"
-#include "ArabicText.h"
-#include "Maqamat.h"
-#include "Palette.h"
-#include "detect/DetectCatalogue.h"
+#include "core/Maqamat.h"
+#include "core/detect/DetectCatalogue.h"
+#include "editor/ArabicText.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "../EditorTestSupport.h"
-#include "Palette.h"
+#include "editor/Palette.h"
 
 #include <cmath>
 

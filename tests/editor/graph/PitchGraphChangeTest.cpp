@@ -1,4 +1,4 @@
-#include "graph/PitchGraph.h"
+#include "editor/graph/PitchGraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "../EditorTestSupport.h"
 #include "AllocationGuard.h"
-#include "Palette.h"
-#include "graph/PitchGraph.h"
+#include "editor/Palette.h"
+#include "editor/graph/PitchGraph.h"
 
 #include <gtest/gtest.h>
 

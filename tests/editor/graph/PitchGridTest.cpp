@@ -1,7 +1,7 @@
-#include "graph/PitchGrid.h"
-#include "Maqamat.h"
-#include "PitchNames.h"
-#include "graph/GraphNoteNames.h"
+#include "editor/graph/PitchGrid.h"
+#include "core/Maqamat.h"
+#include "core/PitchNames.h"
+#include "editor/graph/GraphNoteNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graph/PitchHistory.h"
+#include "editor/graph/PitchHistory.h"
 
 #include <gtest/gtest.h>
 

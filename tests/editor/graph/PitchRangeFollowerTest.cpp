@@ -1,4 +1,4 @@
-#include "graph/PitchRangeFollower.h"
+#include "editor/graph/PitchRangeFollower.h"
 
 #include <gtest/gtest.h>
 

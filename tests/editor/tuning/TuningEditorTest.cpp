@@ -1,10 +1,10 @@
 #include "../EditorTestSupport.h"
-#include "ArabicText.h"
-#include "CentsScaleBar.h"
-#include "TuneParameters.h"
-#include "tuning/TuningButton.h"
-#include "tuning/TuningLibrary.h"
-#include "tuning/TuningTexts.h"
+#include "core/TuneParameters.h"
+#include "core/tuning/TuningLibrary.h"
+#include "editor/ArabicText.h"
+#include "editor/CentsScaleBar.h"
+#include "editor/tuning/TuningButton.h"
+#include "editor/tuning/TuningTexts.h"
 
 #include <gtest/gtest.h>
 

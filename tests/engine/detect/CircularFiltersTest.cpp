@@ -1,4 +1,4 @@
-#include "detect/CircularFilters.h"
+#include "engine/detect/CircularFilters.h"
 #include "SameBits.h"
 
 #include <gtest/gtest.h>

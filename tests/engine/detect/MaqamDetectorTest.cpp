@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
 #include "MaqamTakes.h"
 #include "TestSignals.h"
-#include "detect/TrackedDetection.h"
+#include "engine/detect/TrackedDetection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "detect/StablePitchFilter.h"
-#include "detect/DetectTypes.h"
+#include "engine/detect/StablePitchFilter.h"
+#include "engine/detect/DetectTypes.h"
 
 #include <gtest/gtest.h>
 

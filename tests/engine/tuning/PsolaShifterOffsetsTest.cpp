@@ -1,7 +1,7 @@
 #include "PitchMeasure.h"
-#include "PsolaShifter.h"
 #include "TestSignals.h"
 #include "TonicC.h"
+#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 

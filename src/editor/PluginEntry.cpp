@@ -1,7 +1,7 @@
-#include "TuneProcessor.h"
+#include "editor/TunePlugin.h"
 
 // The factory the framework's wrappers call to create the plug-in; the caller owns the result.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TuneProcessor();
+    return new TunePlugin();
 }

@@ -1,7 +1,0 @@
-#include "TuneEditor.h"
-#include "TuneProcessor.h"
-
-juce::AudioProcessorEditor* TuneProcessor::createEditor()
-{
-    return new TuneEditor (*this);
-}
