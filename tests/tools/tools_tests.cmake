@@ -12,7 +12,11 @@ set_tests_properties (render_tool_command_line PROPERTIES LABELS tools TIMEOUT 6
 target_compile_definitions (mirvane_tools_tests PRIVATE
     MIRVANE_STATE_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/core/state-fixtures")
 
-# Neither tool links drawing code (the processor runs without its editor).
-add_test (NAME tools_link_no_gui
-    COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/tools_link_no_gui.sh" $<TARGET_FILE:mirvane-render> $<TARGET_FILE:mirvane-detect>)
-set_tests_properties (tools_link_no_gui PROPERTIES LABELS tools)
+# Neither tool links drawing code (the processor runs without its editor). A property of the release
+# build: sanitizer builds compile the framework unoptimised and keep more of it.
+if (NOT MIRVANE_SANITIZE AND NOT MIRVANE_FUZZERS)
+    add_test (NAME tools_link_no_gui
+        COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/tools_link_no_gui.sh" $<TARGET_FILE:mirvane-render>
+                $<TARGET_FILE:mirvane-detect>)
+    set_tests_properties (tools_link_no_gui PROPERTIES LABELS tools)
+endif()
