@@ -19,15 +19,11 @@ bool hasRightToLeft (const juce::String& text)
     return false;
 }
 
-juce::String forDisplay (const juce::String& text)
+namespace
 {
-#if JUCE_MAJOR_VERSION >= 8
-    return text;
-#else
-    // An all-Latin text stays as it is: in a right-to-left paragraph its trailing brackets would move.
-    if (!hasRightToLeft (text))
-        return text;
-
+#if JUCE_MAJOR_VERSION < 8
+juce::String shapeLine (const juce::String& text)
+{
     std::vector<FriBidiChar> logical;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
         logical.push_back ((FriBidiChar) p.getAndAdvance());
@@ -45,6 +41,56 @@ juce::String forDisplay (const juce::String& text)
         if (visual[i] != 0xfeff)
             shaped += juce::String::charToString ((juce::juce_wchar) visual[i]);
     return shaped;
+}
 #endif
+} // namespace
+
+juce::String forDisplay (const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return text;
+#else
+    // An all-Latin text stays as it is: in a right-to-left paragraph its trailing brackets would move.
+    if (!hasRightToLeft (text))
+        return text;
+    if (!text.containsChar ('\n'))
+        return shapeLine (text);
+    juce::StringArray lines;
+    lines.addLines (text);
+    for (auto& line : lines)
+        line = hasRightToLeft (line) ? shapeLine (line) : line;
+    return lines.joinIntoString ("\n");
+#endif
+}
+
+juce::StringArray linesForDisplay (const juce::String& text, const juce::Font& font, float maxWidth)
+{
+    juce::StringArray paragraphs, lines;
+    paragraphs.addLines (text);
+    for (const auto& paragraph : paragraphs)
+    {
+        juce::StringArray words;
+        words.addTokens (paragraph, " ", "");
+        words.removeEmptyStrings();
+        juce::String line;
+        for (const auto& word : words)
+        {
+            const auto longer = line.isEmpty() ? word : line + " " + word;
+            if (line.isNotEmpty() && font.getStringWidthFloat (forDisplay (longer)) > maxWidth)
+            {
+                lines.add (forDisplay (line));
+                line = word;
+            }
+            else
+                line = longer;
+        }
+        lines.add (forDisplay (line)); // an empty paragraph stays an empty line
+    }
+    return lines;
+}
+
+juce::String wrappedForDisplay (const juce::String& text, const juce::Font& font, float maxWidth)
+{
+    return linesForDisplay (text, font, maxWidth).joinIntoString ("\n");
 }
 } // namespace ArabicText

@@ -1,9 +1,34 @@
 #include "editor/TuneLNF.h"
 
+#include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
 #include "editor/Palette.h"
+#include "editor/text/UiText.h"
 
 #include <cmath>
+
+namespace
+{
+constexpr int kTipPadX = 8, kTipPadY = 4;
+
+juce::StringArray tooltipLines (const juce::String& text)
+{
+    juce::StringArray given, lines;
+    given.addLines (text);
+    for (const auto& line : given)
+        if (ArabicText::hasRightToLeft (line))
+            lines.add (line); // already shaped: drawn as it is
+        else
+            lines.addArray (
+                ArabicText::linesForDisplay (line, UiText::tooltipFont(), UiText::tooltipMaxWidth));
+    return lines;
+}
+
+int lineHeight()
+{
+    return (int) std::ceil (UiText::tooltipFont().getHeight() * 1.2f);
+}
+} // namespace
 
 TuneLNF::TuneLNF()
 {
@@ -79,4 +104,38 @@ void TuneLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int 
     const float inner = 0.44f * bodyRadius, outer = 0.9f * bodyRadius;
     g.setColour (juce::Colour (0xff8bd0e0));
     g.drawLine (cx + inner * sinA, cy - inner * cosA, cx + outer * sinA, cy - outer * cosA, 2.6f);
+}
+
+juce::Rectangle<int> TuneLNF::getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
+                                                juce::Rectangle<int> parentArea)
+{
+    const auto lines = tooltipLines (text);
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, UiText::tooltipFont().getStringWidthFloat (line));
+    const int w = (int) std::ceil (widest) + 2 * kTipPadX;
+    const int h = lines.size() * lineHeight() + 2 * kTipPadY;
+    const int x =
+        screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (w + 12) : screenPosition.x + 24;
+    const int y =
+        screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (h + 6) : screenPosition.y + 6;
+    return juce::Rectangle<int> (x, y, w, h).constrainedWithin (parentArea);
+}
+
+void TuneLNF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 5.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
+
+    g.setColour (findColour (juce::TooltipWindow::textColourId));
+    g.setFont (UiText::tooltipFont());
+    auto area = juce::Rectangle<int> (width, height).reduced (kTipPadX, kTipPadY);
+    for (const auto& line : tooltipLines (text))
+        g.drawText (line, area.removeFromTop (lineHeight()),
+                    ArabicText::hasRightToLeft (line) ? juce::Justification::centredRight
+                                                      : juce::Justification::centredLeft,
+                    false);
 }

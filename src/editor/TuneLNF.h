@@ -14,4 +14,11 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    /** Tooltips keep the lines they come with (UiText::shownWrapped chose them on the logical text;
+        breaking a shaped Arabic line again would scramble it); only a left-to-right line wider than
+        UiText::tooltipMaxWidth is broken here. Arabic lines are aligned right. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 };

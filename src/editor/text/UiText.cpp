@@ -1,6 +1,7 @@
 #include "editor/text/UiText.h"
 
 #include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
 #include "editor/UiLang.h"
 
 namespace UiText
@@ -29,27 +30,16 @@ juce::String shown (const char* key)
     return ArabicText::forDisplay (get (key));
 }
 
-juce::String shownWrapped (const char* key, int maxChars)
+juce::Font tooltipFont()
 {
-    const auto text = get (key);
-    if (!ArabicText::hasRightToLeft (text))
-        return text;
+    return editorFont (13.5f);
+}
 
-    juce::StringArray words, lines;
-    words.addTokens (text, " ", "");
-    juce::String line;
-    for (const auto& word : words)
-    {
-        if (line.isNotEmpty() && line.length() + 1 + word.length() > maxChars)
-        {
-            lines.add (ArabicText::forDisplay (line));
-            line.clear();
-        }
-        line << (line.isEmpty() ? "" : " ") << word;
-    }
-    if (line.isNotEmpty())
-        lines.add (ArabicText::forDisplay (line));
-    return lines.joinIntoString ("\n");
+juce::String shownWrapped (const char* key, const juce::Font& font, float maxWidth)
+{
+    // Left-to-right text is broken well by whatever draws it (TuneLNF's tooltips, labels).
+    const auto text = get (key);
+    return ArabicText::hasRightToLeft (text) ? ArabicText::wrappedForDisplay (text, font, maxWidth) : text;
 }
 
 juce::StringArray problems()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
@@ -34,10 +34,15 @@ juce::String get (const char* key, bool english);
 /** get(), prepared for drawing (shaped and in visual order in Arabic). */
 juce::String shown (const char* key);
 
-/** shown() for a tooltip. JUCE 7 wraps lines left to right over the shaped (visual-order) text, which
-    would put the end of an Arabic sentence on its first line: Arabic is broken into lines of about
-    maxChars here, each shaped alone. */
-juce::String shownWrapped (const char* key, int maxChars = 48);
+/** The font of the editor's tooltips, and their widest line (TuneLNF draws them as they come). */
+juce::Font tooltipFont();
+constexpr float tooltipMaxWidth = 380.0f;
+
+/** shown() for a tooltip or any text of several lines: broken into lines no wider than maxWidth in font
+    on the logical text, then each line shaped alone (ArabicText::linesForDisplay). JUCE 7 would break
+    the shaped text, which puts the end of an Arabic sentence on its first line. */
+juce::String shownWrapped (const char* key, const juce::Font& font = tooltipFont(),
+                           float maxWidth = tooltipMaxWidth);
 
 /** True when the interface language is Arabic (UiLang). */
 bool arabic();

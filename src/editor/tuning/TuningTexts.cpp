@@ -1,6 +1,7 @@
 #include "editor/tuning/TuningTexts.h"
 
 #include "editor/ArabicText.h"
+#include "editor/EditorFont.h"
 #include "editor/UiLang.h"
 #include "editor/text/UiText.h"
 
@@ -125,5 +126,7 @@ juce::String TuningTexts::errorMessage (const Scala::Error& e)
 {
     if (UiLang::english())
         return juce::String::fromUTF8 (e.message().c_str());
-    return ArabicText::forDisplay (arabicErrorMessage (e));
+    // Lines chosen here: the alert window breaks its text again, at widths down to half of its own (at
+    // least 400 px), which would put a shaped line's end first; lines of 200 px it leaves as they are.
+    return ArabicText::wrappedForDisplay (arabicErrorMessage (e), editorFont (15.0f), 200.0f);
 }
