@@ -147,7 +147,7 @@ juce::String CentsScaleBar::tooltipAt (juce::Point<int> position) const
 void CentsScaleBar::setOffsets (StepOffsets* offsets)
 {
     stepOffsets = offsets;
-    offsetCells = offsets != nullptr ? std::make_unique<StepOffsetCells> (*offsets) : nullptr;
+    offsetCells = offsets != nullptr ? std::make_unique<StepOffsetCells> (*offsets, &parameters) : nullptr;
     repaint();
 }
 

@@ -1,18 +1,28 @@
 #include "editor/tuning/StepOffsetCells.h"
 
 #include "editor/EditorFont.h"
+#include "editor/UndoSupport.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr juce::uint32 kShowValueMs = 1200; ///< how long the value stays up after a wheel notch
+constexpr juce::uint32 kWheelStepMs = 1000; ///< notches closer than this make one undo step
 const juce::Colour kMarkColour{0xffd99a3a};
 } // namespace
 
-StepOffsetCells::StepOffsetCells (StepOffsets& o)
+StepOffsetCells::StepOffsetCells (StepOffsets& o, juce::AudioProcessorValueTreeState* tree)
     : offsets (o)
+    , undoTree (tree)
 {
+}
+
+void StepOffsetCells::newStep()
+{
+    wheelColumn = -1;
+    if (undoTree != nullptr)
+        UndoSupport::closeStep (*undoTree);
 }
 
 juce::String StepOffsetCells::format (float cents)
@@ -55,7 +65,14 @@ float StepOffsetCells::offset (int column) const
 
 void StepOffsetCells::set (int column, double cents)
 {
-    offsets.storeOne (column, cents);
+    if (undoTree != nullptr)
+    {
+        auto changed = offsets.load();
+        changed[(size_t) column] = StepOffsets::sanitise (cents);
+        UndoSupport::storeOffsets (*undoTree, offsets, changed);
+    }
+    else
+        offsets.storeOne (column, cents);
     lastColumn = column;
     lastEditMs = juce::Time::getMillisecondCounter();
 }
@@ -64,6 +81,7 @@ bool StepOffsetCells::beginDrag (int column, const juce::MouseEvent& event)
 {
     if (!(event.mods.isAltDown() || event.mods.isCtrlDown() || event.mods.isCommandDown()))
         return false;
+    newStep();
     dragColumn = column;
     dragCents = offset (column);
     lastY = event.position.y;
@@ -84,6 +102,8 @@ bool StepOffsetCells::drag (const juce::MouseEvent& event)
 
 void StepOffsetCells::endDrag()
 {
+    if (dragColumn >= 0)
+        newStep();
     dragColumn = -1;
 }
 
@@ -94,10 +114,17 @@ void StepOffsetCells::wheel (int column, const juce::MouseEvent& event,
     if (delta == 0.0f)
         return;
     const double step = event.mods.isShiftDown() ? 0.1 : 1.0;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (column != wheelColumn || now - lastWheelMs > kWheelStepMs)
+        newStep();
+    wheelColumn = column;
+    lastWheelMs = now;
     set (column, offset (column) + (delta > 0.0f ? step : -step) * (details.isReversed ? -1.0 : 1.0));
 }
 
 void StepOffsetCells::reset (int column)
 {
+    newStep();
     set (column, 0.0);
+    newStep();
 }

@@ -2,17 +2,20 @@
 
 #include "core/tuning/StepOffsets.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /** Editing and showing the per-step offsets on the step strip's scale cells.
 
     Alt- or Ctrl-drag up/down on a cell: 0.5 cent per pixel (Shift: 0.05, for 0.1-cent steps). The wheel:
     1 cent per notch (Shift: 0.1). Double-click: back to 0. A plain click still flips the step. While an
-    edit runs (and for a moment after a wheel notch) the strip shows the value above the cell. */
+    edit runs (and for a moment after a wheel notch) the strip shows the value above the cell.
+
+    With an undo tree, each gesture is one undo step (a drag, a double-click, the notches of the wheel on
+    one cell less than a second apart), in the parameters' history. */
 class StepOffsetCells
 {
 public:
-    explicit StepOffsetCells (StepOffsets& offsets);
+    explicit StepOffsetCells (StepOffsets& offsets, juce::AudioProcessorValueTreeState* undoTree = nullptr);
 
     /** The offset mark of one scale cell: nothing at 0; else a tick displaced from the cell's middle
         (up for a raised step) and the signed value at the bottom. */
@@ -38,7 +41,13 @@ public:
 private:
     void set (int column, double cents);
 
+    /** Ends the undo step before it, so that this gesture is a step of its own. */
+    void newStep();
+
     StepOffsets& offsets;
+    juce::AudioProcessorValueTreeState* undoTree;
+    int wheelColumn = -1;
+    juce::uint32 lastWheelMs = 0;
     int dragColumn = -1;
     double dragCents = 0.0;
     float lastY = 0.0f;

@@ -4,6 +4,7 @@
 #include "core/tuning/TuningActions.h"
 #include "editor/ArabicText.h"
 #include "editor/Palette.h"
+#include "editor/UndoSupport.h"
 #include "editor/tuning/TuningTexts.h"
 
 using TuningTexts::Id;
@@ -65,8 +66,13 @@ void TuningButton::clicked()
 
 bool TuningButton::applyEntry (const TuningLibrary::Entry& entry)
 {
-    const auto error = entry.builtIn ? TuningActions::importText (processor, entry.text)
-                                     : TuningActions::importFile (processor, entry.file);
+    Scala::Error error;
+    UndoSupport::tuningStep (processor.apvts, processor.stepOffsets,
+                             [&]
+                             {
+                                 error = entry.builtIn ? TuningActions::importText (processor, entry.text)
+                                                       : TuningActions::importFile (processor, entry.file);
+                             });
     if (error.code != Scala::Error::Code::none)
     {
         showProblem (TuningTexts::get (Id::loadFailedTitle), TuningTexts::errorMessage (error));
@@ -92,7 +98,8 @@ void TuningButton::perform (int itemId)
             TuningLibrary::folder().startAsProcess();
             return;
         case resetItem:
-            TuningActions::resetOffsets (processor);
+            UndoSupport::tuningStep (processor.apvts, processor.stepOffsets,
+                                     [this] { TuningActions::resetOffsets (processor); });
             if (onTuningChanged)
                 onTuningChanged();
             return;
