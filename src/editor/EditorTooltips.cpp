@@ -13,9 +13,9 @@ void apply (TuneEditor& e)
         {&e.speedKnob, "tip.speed"},         {&e.rootBox, "tip.root"},
         {&e.tuningSlider, "tip.tuning"},     {&e.lowLatencyButton, "tip.lowLatency"},
         {&e.languageButton, "tip.language"}, {&e.graphButton, "tip.graph"},
-        {&e.correctionLabel, "tip.amount"},  {&e.vibratoLabel, "tip.vibrato"},
-        {&e.speedLabel, "tip.speed"},        {&e.rootLabel, "tip.root"},
-        {&e.scaleLabel, "tip.maqam"},
+        {&e.detectButton, "tip.detect"},     {&e.correctionLabel, "tip.amount"},
+        {&e.vibratoLabel, "tip.vibrato"},    {&e.speedLabel, "tip.speed"},
+        {&e.rootLabel, "tip.root"},          {&e.scaleLabel, "tip.maqam"},
     };
     for (auto& [client, key] : tips)
         client->setTooltip (UiText::shownWrapped (key));

@@ -239,7 +239,8 @@ void TuneEditor::applyLanguage()
                                                              {&scaleLabel, "caption.scale"}};
     for (auto& [label, key] : captions)
         label->setText (UiText::shown (key), juce::dontSendNotification);
-    noDeviceLabel.setText (UiText::shownWrapped ("message.noDevice", 70), juce::dontSendNotification);
+    noDeviceLabel.setText (UiText::shownWrapped ("message.noDevice", noDeviceLabel.getFont(), 590.0f),
+                           juce::dontSendNotification);
     noDeviceLabel.setJustificationType (UiText::arabic() ? juce::Justification::centredRight
                                                          : juce::Justification::centredLeft);
     graphButton.setButtonText (UiText::shown ("button.graph"));
@@ -374,83 +375,45 @@ void TuneEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TuneEditor::resized()
 {
-    auto area = getLocalBounds().reduced (12);
+    layout = EditorLayout (getLocalBounds());
+    const auto& l = layout;
 
-    auto header = area.removeFromTop (30);
-    titleLabel.setBounds (header.removeFromLeft (190));
-    lowLatencyButton.setBounds (header.removeFromRight (110).reduced (2, 3));
-    languageButton.setBounds (header.removeFromRight (64).reduced (2, 3));
-    graphButton.setBounds (header.getX() + 86, header.getY() + 3, 72, 24); // left of the version text
-    versionLabel.setBounds (header.reduced (10, 0));
-    detectButton.setBounds (header.getX() + 10, header.getY() + 3, 72,
-                            24); // the left end of the version text
+    titleLabel.setBounds (l.title);
+    lowLatencyButton.setBounds (l.lowLatency);
+    languageButton.setBounds (l.language);
+    graphButton.setBounds (l.graph);
+    detectButton.setBounds (l.detect);
+    versionLabel.setBounds (l.version);
     if (detectPanel != nullptr)
-        detectPanel->setBounds (meterArea());
-
-    area.removeFromTop (6);
-    const auto meter = area.removeFromTop (176); // meter, drawn by paint, or the graph over it
+        detectPanel->setBounds (l.meter);
     if (pitchGraph != nullptr)
-        pitchGraph->setBounds (meter);
-    noDeviceLabel.setBounds (meter.reduced (60, 50)); // over either
-    area.removeFromTop (10);
-    auto row = area.removeFromTop (150);
+        pitchGraph->setBounds (l.meter);
+    noDeviceLabel.setBounds (l.noDevice); // over either
 
-    const int captionHeight = juce::jmin (16, row.getHeight());
-    auto column = [&] (int width, juce::Label& caption)
-    {
-        auto c = row.removeFromLeft (width);
-        caption.setBounds (c.removeFromTop (captionHeight));
-        return c;
+    const std::pair<juce::Component*, juce::Rectangle<int>> placed[] = {
+        {&correctionLabel, l.amountCaption},
+        {&amountKnob, l.amount},
+        {&vibratoLabel, l.vibratoCaption},
+        {&vibratoKnob, l.vibrato},
+        {&speedLabel, l.speedCaption},
+        {&speedKnob, l.speed},
+        {&rootLabel, l.rootCaption},
+        {&rootBox, l.root},
+        {&tuningSlider, l.tuning},
+        {&scaleLabel, l.scaleCaption},
+        {&maqamBox, l.maqam},
     };
+    for (auto& [component, bounds] : placed)
+        component->setBounds (bounds);
 
-    amountKnob.setBounds (column (120, correctionLabel).reduced (6, 2));
-    row.removeFromLeft (8);
-    vibratoKnob.setBounds (column (100, vibratoLabel).reduced (4, 2));
-    speedKnob.setBounds (column (110, speedLabel).reduced (4, 2));
-    row.removeFromLeft (10);
-
-    auto rootColumn = column (110, rootLabel);
-    const auto rootBounds = rootColumn.removeFromTop (30).reduced (4, 2);
-    rootBox.setBounds (rootBounds);
-    rootColumn.removeFromTop (8);
-    const auto tuningRow = rootColumn.removeFromTop (juce::jmin (26, rootColumn.getHeight()));
-    tuningSlider.setBounds (rootBounds.getX(), tuningRow.getY(), rootBounds.getWidth(),
-                            tuningRow.getHeight());
-    row.removeFromLeft (10);
-
-    auto scaleColumn = column (row.getWidth(), scaleLabel);
-    scaleColumn.removeFromBottom (2);
-    maqamBox.setBounds (scaleColumn.removeFromBottom (30).reduced (4, 2)); // keyboard above, drawn by paint
-
-    area.removeFromTop (8);
     if (scaleBar != nullptr)
-        scaleBar->setBounds (area);
+        scaleBar->setBounds (l.strip);
     if (tuningButton != nullptr)
-        tuningButton->setBounds (TuningButton::boundsFor (area));
+        tuningButton->setBounds (TuningButton::boundsFor (l.strip));
 }
 
-juce::Rectangle<int> TuneEditor::meterArea() const
+juce::String TuneEditor::getTooltip()
 {
-    auto area = getLocalBounds().reduced (12);
-    area.removeFromTop (36); // header and its gap
-    return area.removeFromTop (juce::jmin (176, area.getHeight()));
-}
-
-juce::Rectangle<int> TuneEditor::panelArea() const
-{
-    auto area = getLocalBounds().reduced (12);
-    area.removeFromTop (36);
-    area.removeFromTop (juce::jmin (176, area.getHeight()));
-    area.removeFromTop (10);
-    return area.removeFromTop (juce::jmin (150, area.getHeight()));
-}
-
-juce::Rectangle<int> TuneEditor::keyboardArea() const
-{
-    // The fifth column of the panel, above the maqam box.
-    const auto area = getLocalBounds().reduced (12);
-    const auto panel = panelArea();
-    const int used = juce::jmin (area.getWidth(), 468);
-    return {area.getX() + used + 4, panel.getY() + juce::jmin (16, panel.getHeight()) + 4,
-            juce::jmax (0, area.getWidth() - used - 8), juce::jmax (0, panel.getHeight() - 16 - 42)};
+    return layout.keyboard.contains (getMouseXYRelative()) ? UiText::shownWrapped ("tip.keyboard")
+                                                           : juce::String();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CentsScaleBar.h"
+#include "editor/EditorLayout.h"
 #include "editor/HoverTooltips.h"
 #include "editor/TuneLNF.h"
 #include "editor/UndoSupport.h"
@@ -19,6 +20,7 @@ class TuneProcessor;
     semitones and the step strip. Fixed at 760 x 506. Message thread only; the processor's readouts are
     atomics, read without locks. The controls are public so that tests can drive them like a user. */
 class TuneEditor : public juce::AudioProcessorEditor,
+                   public juce::TooltipClient,
                    private juce::Timer,
                    private juce::ChangeListener,
                    private juce::AudioProcessorValueTreeState::Listener
@@ -64,10 +66,13 @@ public:
         changes; 5 otherwise. */
     int tickRateHz() const { return getTimerInterval() > 0 ? 1000 / getTimerInterval() : 0; }
 
-    /** Where paint draws the meter, the control panel and the keyboard. */
-    juce::Rectangle<int> meterArea() const;
-    juce::Rectangle<int> panelArea() const;
-    juce::Rectangle<int> keyboardArea() const;
+    /** Over the keyboard (drawn by paint, no component of its own): what it shows. */
+    juce::String getTooltip() override;
+
+    /** Where paint draws the meter, the control panel and the keyboard (the layout of resized()). */
+    juce::Rectangle<int> meterArea() const { return layout.meter; }
+    juce::Rectangle<int> panelArea() const { return layout.panel; }
+    juce::Rectangle<int> keyboardArea() const { return layout.keyboard; }
 
     /** The meter, designed on 736 x 176 and scaled to r. */
     void drawArc (juce::Graphics&, juce::Rectangle<float> r);
@@ -116,6 +121,7 @@ private:
     /** The processor's audio started or stopped: the timer's rate follows at once. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    EditorLayout layout;
     UndoSupport::SliderSteps sliderSteps;
     /** Set by any thread when a step, a bypass, the root or the maqam changed; the timer acts on it. */
     std::atomic<bool> stepsChanged{false};

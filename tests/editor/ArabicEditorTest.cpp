@@ -89,7 +89,7 @@ TEST_F (ArabicEditor, StandaloneWindowTextsComeFromTheTable)
 {
     WrapperTexts::install();
     EXPECT_EQ (TRANS ("Save current state..."),
-               ArabicText::forDisplay (juce::String::fromUTF8 ("حفظ الحالة الحالية...")));
+               ArabicText::forDisplay (juce::String::fromUTF8 ("حفظ الإعدادات الحالية...")));
     EXPECT_EQ (TRANS ("Audio/MIDI Settings..."),
                ArabicText::forDisplay (juce::String::fromUTF8 ("إعدادات الصوت و MIDI...")));
 

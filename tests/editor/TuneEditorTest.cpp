@@ -103,7 +103,7 @@ TEST_F (TuneEditorTest, TextsAndFonts)
     const std::pair<juce::Label*, const char*> captions[] = {{&e.correctionLabel, "Correction"},
                                                              {&e.vibratoLabel, "Vibrato"},
                                                              {&e.speedLabel, "Retune Speed"},
-                                                             {&e.rootLabel, "Root Note"},
+                                                             {&e.rootLabel, "Root"},
                                                              {&e.scaleLabel, "Scale"}};
     for (auto& [label, text] : captions)
     {

@@ -9,7 +9,9 @@
 #include "editor/EditorFont.h"
 #include "editor/Palette.h"
 #include "editor/UiLang.h"
+#include "editor/UndoSupport.h"
 #include "editor/detect/DetectTexts.h"
+#include "editor/text/UiText.h"
 
 namespace
 {
@@ -56,9 +58,11 @@ void DetectPanel::applyLanguage()
     for (auto& b : applyButtons)
     {
         b.setButtonText (ArabicText::forDisplay (DetectTexts::apply()));
-        b.setTooltip (ArabicText::forDisplay (DetectTexts::applyTooltip()));
+        b.setTooltip (ArabicText::wrappedForDisplay (DetectTexts::applyTooltip(), UiText::tooltipFont(),
+                                                     UiText::tooltipMaxWidth));
     }
     withIntonation.setButtonText (ArabicText::forDisplay (DetectTexts::withIntonation()));
+    withIntonation.setTooltip (UiText::shownWrapped ("tip.withIntonation"));
     repaint();
 }
 
@@ -136,23 +140,27 @@ void DetectPanel::apply (int row)
     add (tuning, (float) juce::jlimit (415.0, 466.0, c.tuningHz));
     add (rootHalfFlat, 0.0f);
 
-    // One gesture: every parameter's begins before any changes and ends after all have changed.
-    for (auto& [p, v] : changes)
-        p->beginChangeGesture();
-    for (auto& [p, v] : changes)
-        p->setValueNotifyingHost (v);
-    for (auto& [p, v] : changes)
-        p->endChangeGesture();
-
-    // The step offsets are no host parameters (they live in the saved state): stored beside the gesture.
-    if (withIntonation.isVisible() && withIntonation.getToggleState())
-    {
-        StepOffsets::Set offsets{};
-        for (int k = 0; k < kNumSteps; ++k)
-            if (c.stepEnabled[k] && c.intonation[k].measured)
-                offsets[(size_t) k] = c.intonation[k].cents;
-        processor.stepOffsets.store (offsets);
-    }
+    // One undo step, and one gesture for the host: every parameter's begins before any changes and ends
+    // after all have changed. The step offsets are no host parameters (they live in the saved state):
+    // stored beside the gesture, in the same undo step.
+    UndoSupport::tuningStep (processor.apvts, processor.stepOffsets,
+                             [&]
+                             {
+                                 for (auto& [p, v] : changes)
+                                     p->beginChangeGesture();
+                                 for (auto& [p, v] : changes)
+                                     p->setValueNotifyingHost (v);
+                                 for (auto& [p, v] : changes)
+                                     p->endChangeGesture();
+                                 if (withIntonation.isVisible() && withIntonation.getToggleState())
+                                 {
+                                     StepOffsets::Set offsets{};
+                                     for (int k = 0; k < kNumSteps; ++k)
+                                         if (c.stepEnabled[k] && c.intonation[k].measured)
+                                             offsets[(size_t) k] = c.intonation[k].cents;
+                                     processor.stepOffsets.store (offsets);
+                                 }
+                             });
 
     if (onApplied)
         onApplied();
@@ -171,6 +179,15 @@ juce::Rectangle<int> DetectPanel::barArea (int row) const
     auto r = rowArea (row).reduced (0, 4);
     r.removeFromRight (96);
     return r.removeFromBottom (6);
+}
+
+juce::String DetectPanel::getTooltip()
+{
+    const auto mouse = getMouseXYRelative();
+    for (int r = 0; r < juce::jmin (rows, shown.numCandidates); ++r)
+        if (rowArea (r).contains (mouse))
+            return UiText::shownWrapped ("tip.detectRow");
+    return {};
 }
 
 void DetectPanel::resized()

@@ -14,7 +14,10 @@ class TuneProcessor;
     calls). Apply writes maqam, the 24 steps, root, tuning (and clears the root's half-flat) as one
     gesture for the host, with "with intonation" ticked also the measured step offsets (the best
     candidate's; the others have none), then calls onApplied. Message thread only. */
-class DetectPanel : public juce::Component, private juce::Timer, private juce::ChangeListener
+class DetectPanel : public juce::Component,
+                    public juce::TooltipClient,
+                    private juce::Timer,
+                    private juce::ChangeListener
 {
 public:
     static constexpr int rows = 3;
@@ -34,6 +37,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Over a candidate's row: what the row tells. */
+    juce::String getTooltip() override;
 
     /** Where paint draws row r's evidence bar (full width). */
     juce::Rectangle<int> barArea (int row) const;

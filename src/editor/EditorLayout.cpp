@@ -1,0 +1,52 @@
+#include "editor/EditorLayout.h"
+
+EditorLayout::EditorLayout (juce::Rectangle<int> bounds)
+{
+    auto area = bounds.reduced (12);
+
+    auto header = area.removeFromTop (30);
+    title = header.removeFromLeft (190);
+    lowLatency = header.removeFromRight (110).reduced (2, 3);
+    language = header.removeFromRight (64).reduced (2, 3);
+    detect = {header.getX() + 10, header.getY() + 3, 72, 24}; // the left end of the version text
+    graph = {header.getX() + 86, header.getY() + 3, 72, 24};
+    version = header.reduced (10, 0);
+
+    area.removeFromTop (6);
+    meter = area.removeFromTop (juce::jmin (176, area.getHeight())); // the meter, or the graph over it
+    noDevice = meter.reduced (60, 50);
+    area.removeFromTop (juce::jmin (10, area.getHeight()));
+    panel = area.removeFromTop (juce::jmin (150, area.getHeight()));
+
+    auto row = panel;
+    const int captionHeight = juce::jmin (16, row.getHeight());
+    auto column = [&] (int width, juce::Rectangle<int>& caption)
+    {
+        auto c = row.removeFromLeft (juce::jmin (width, row.getWidth()));
+        caption = c.removeFromTop (captionHeight);
+        return c;
+    };
+
+    amount = column (120, amountCaption).reduced (6, 2);
+    row.removeFromLeft (juce::jmin (8, row.getWidth()));
+    vibrato = column (100, vibratoCaption).reduced (4, 2);
+    speed = column (110, speedCaption).reduced (4, 2);
+    row.removeFromLeft (juce::jmin (10, row.getWidth()));
+
+    auto rootColumn = column (110, rootCaption);
+    root = rootColumn.removeFromTop (30).reduced (4, 2);
+    rootColumn.removeFromTop (juce::jmin (8, rootColumn.getHeight()));
+    const auto tuningRow = rootColumn.removeFromTop (juce::jmin (26, rootColumn.getHeight()));
+    tuning = {root.getX(), tuningRow.getY(), root.getWidth(), tuningRow.getHeight()};
+    row.removeFromLeft (juce::jmin (10, row.getWidth()));
+
+    auto scaleColumn = column (row.getWidth(), scaleCaption);
+    scaleColumn.removeFromBottom (juce::jmin (2, scaleColumn.getHeight()));
+    maqam = scaleColumn.removeFromBottom (juce::jmin (30, scaleColumn.getHeight())).reduced (4, 2);
+    // The keyboard above the maqam box.
+    keyboard = {scaleColumn.getX() + 4, panel.getY() + captionHeight + 4,
+                juce::jmax (0, scaleColumn.getWidth() - 8), juce::jmax (0, panel.getHeight() - 16 - 42)};
+
+    area.removeFromTop (juce::jmin (8, area.getHeight()));
+    strip = area;
+}

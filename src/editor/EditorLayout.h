@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Where everything of the editor goes, computed once from its size (760 x 506 by design): the children
+    are placed from it in resized(), and paint() draws the meter, the panel and the keyboard in it. */
+struct EditorLayout
+{
+    explicit EditorLayout (juce::Rectangle<int> bounds = {});
+
+    juce::Rectangle<int> title, lowLatency, language, graph, detect, version;
+    juce::Rectangle<int> meter, noDevice;
+    juce::Rectangle<int> panel, keyboard;
+    /** Each knob's caption and the knob below it. */
+    juce::Rectangle<int> amountCaption, amount, vibratoCaption, vibrato, speedCaption, speed;
+    juce::Rectangle<int> rootCaption, root, tuning, scaleCaption, maqam;
+    juce::Rectangle<int> strip;
+};
