@@ -4,9 +4,9 @@
 // stream holds, or a decoder that gave up and hands out silence, must not make the renderer run on).
 // Unlike the tool, every format is tried whatever the name: there is no file name here.
 #include "Renderer.h"
-#include "WatchedInput.h"
 #include "core/TuneProcessor.h"
 #include "core/io/ReadableAudio.h"
+#include "core/io/WatchedInput.h"
 
 #include <cstdint>
 #include <cstdio>

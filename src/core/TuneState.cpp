@@ -18,7 +18,7 @@ const char* const kGraphAttribute = "graph";
 
 void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    if (auto xml = SavedState::toXml (apvts.copyState()))
     {
         OffsetsState::write (*xml, stepOffsets.load());
         if (graphShown.load())
@@ -58,9 +58,14 @@ void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) c
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (base);
         if (param == nullptr || root.getChildByAttribute ("id", param->getParameterID()) != nullptr)
             continue;
+        // A host may have written NaN into a parameter: it gets its default, not a NaN the XML writer
+        // cannot print (the framework's conversion of it to int is undefined).
+        float value = param->convertFrom0to1 (param->getValue());
+        if (!std::isfinite (value))
+            value = param->convertFrom0to1 (param->getDefaultValue());
         auto* child = root.createNewChildElement ("PARAM");
         child->setAttribute ("id", param->getParameterID());
-        child->setAttribute ("value", (double) param->convertFrom0to1 (param->getValue()));
+        child->setAttribute ("value", SavedState::valueText (value));
     }
 }
 

@@ -160,10 +160,11 @@ TEST (StateRestore, OnlyTheStatesOwnStructureIsKept)
         {R"(<PARAMS x="1"><PARAM id="amount" value="5" y="2"/><PARAM id="amount" value="7"/>)"
          R"(<PARAM id="zzz" value="1"/><PARAM value="3"/><JUNK><PARAM id="mix" value="1"/></JUNK></PARAMS>)",
          R"(<PARAMS><PARAM id="amount" value="5"/></PARAMS>)"},
-        // A value must be a decimal number; the child goes otherwise (the parameter keeps its value).
+        // A value must be a finite decimal number; the child goes otherwise, a missing value too (the
+        // parameter keeps its value).
         {R"(<PARAMS><PARAM id="amount" value="abc"/><PARAM id="mix" value=" 50 "/><PARAM id="speed"/>)"
          R"(<PARAM id="tuning" value="0x1b8"/><PARAM id="vibrato" value="-1.5e1"/></PARAMS>)",
-         R"(<PARAMS><PARAM id="mix" value="50"/><PARAM id="speed"/><PARAM id="vibrato" value="-1.5e1"/></PARAMS>)"},
+         R"(<PARAMS><PARAM id="mix" value="50"/><PARAM id="vibrato" value="-1.5e1"/></PARAMS>)"},
         // References, comments, a declaration with single quotes, a byte-order mark, text between tags.
         {"\xef\xbb\xbf<?xml version='1.0' encoding='utf-8' standalone='yes'?><!-- saved -->"
          R"(<PARAMS>text &amp; more<PARAM id="&#x61;mount" value="&#52;2"/></PARAMS><!-- end -->)",

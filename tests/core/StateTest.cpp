@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -106,9 +107,49 @@ TEST (State, PartialBlobRestoresOnlyWhatItHolds)
     EXPECT_FLOAT_EQ (plainValue (p, "amount"), 37.5f);
     EXPECT_FLOAT_EQ (plainValue (p, "vibrato"), 12.0f);
 
-    // A child without a value takes the parameter's default.
+    // A child without a value is unusable: the parameter keeps what it had.
     restore (p, blobOf (R"(<PARAMS><PARAM id="amount"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "amount"), 37.5f);
+}
+
+// Of entries naming the same parameter, the first usable one counts: one that holds no value, or one
+// that is no finite float, claims nothing.
+TEST (State, TheFirstUsableEntryCounts)
+{
+    struct Case
+    {
+        const char* params;
+        float amount;
+    };
+    const Case cases[] = {
+        {R"(<PARAM id="amount" value="10"/><PARAM id="amount" value="20"/>)", 10.0f},
+        {R"(<PARAM id="amount"/><PARAM id="amount" value="20"/>)", 20.0f},
+        {R"(<PARAM id="amount" value=""/><PARAM id="amount" value="20"/>)", 20.0f},
+        {R"(<PARAM id="amount" value="abc"/><PARAM id="amount" value="20"/>)", 20.0f},
+        {R"(<PARAM id="amount" value="1e400"/><PARAM id="amount" value="20"/>)", 20.0f},
+        {R"(<PARAM id="amount" value="1e39"/><PARAM id="amount" value="20"/>)", 20.0f}, // beyond a float
+        {R"(<PARAM id="amount" value="nan"/>)", 37.5f},
+    };
+    for (const auto& c : cases)
+    {
+        TuneProcessor p;
+        setPlain (p, "amount", 37.5f);
+        restore (p, blobOf (juce::String ("<PARAMS>") + c.params + "</PARAMS>"));
+        EXPECT_FLOAT_EQ (plainValue (p, "amount"), c.amount) << c.params;
+    }
+}
+
+// A host wrote NaN into a parameter, then a state naming other parameters was restored: the NaN is
+// not written into the restored tree (its conversion to text is undefined), the parameter gets its
+// default.
+TEST (State, APartialRestoreAfterANaNGivesTheDefault)
+{
+    TuneProcessor p;
+    p.apvts.getParameter ("amount")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    restore (p, blobOf (R"(<PARAMS><PARAM id="tuning" value="432"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "tuning"), 432.0f);
     EXPECT_FLOAT_EQ (plainValue (p, "amount"), 100.0f);
+    expectAllSane (p);
 }
 
 TEST (State, AnythingButTheFrameworksWrappingChangesNothing)

@@ -1,8 +1,8 @@
 #include "RenderTestFiles.h"
 #include "Renderer.h"
 #include "TestSignals.h"
-#include "WatchedInput.h"
 #include "core/TuneProcessor.h"
+#include "core/io/WatchedInput.h"
 
 #include <gtest/gtest.h>
 

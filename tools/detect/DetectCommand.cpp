@@ -1,6 +1,7 @@
 #include "DetectCommand.h"
 #include "DetectFile.h"
 #include "DetectReport.h"
+#include "core/text/NumberText.h"
 
 #include <cmath>
 
@@ -19,11 +20,11 @@ struct Options
 
 bool parseNumber (const juce::String& text, double& value)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || !t.containsOnly ("0123456789.+-eE"))
+    const auto v = NumberText::toDouble (NumberText::trimmed (text.toStdString()));
+    if (!v || !std::isfinite (*v))
         return false;
-    value = t.getDoubleValue();
-    return std::isfinite (value);
+    value = *v;
+    return true;
 }
 
 /** Parses args into options; returns an error message, empty on success. */

@@ -1,7 +1,8 @@
 #include "DetectFile.h"
-#include "core/io/ReadableAudio.h"
+#include "core/io/AudioInput.h"
 
 #include "core/detect/DetectCatalogue.h"
+#include "core/text/NumberText.h"
 #include "engine/detect/TrackedDetection.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,25 +37,12 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
         return outcome;
     };
 
-    if (file.isDirectory())
-        return fail ("INPUT " + file.getFullPathName() + " is a folder");
-    if (!file.existsAsFile())
-        return fail ("INPUT " + file.getFullPathName() + " does not exist");
-    if (!file.hasReadAccess())
-        return fail ("INPUT " + file.getFullPathName() + " cannot be read (permissions)");
-
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return fail ("INPUT " + file.getFullPathName() + " is not an audio file this program reads (" +
-                     formats.getWildcardForAllFormats() + ")");
-    if (const auto why = ReadableAudio::problem (*reader); why.isNotEmpty())
-        return fail ("INPUT cannot be read: " + why);
-    if (reader->numChannels < 1 || reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
-        return fail ("INPUT has " + juce::String (reader->numChannels) + " channels at " +
-                     juce::String (reader->sampleRate) +
-                     " Hz; needed: at least one channel, 8000 to 192000 Hz");
+    auto input = AudioInput::open (formats, file);
+    if (input.reader == nullptr)
+        return fail (input.error);
+    auto& reader = input.reader;
 
     const double rate = reader->sampleRate;
     const auto length = samplesHeld (*reader, file);
@@ -62,15 +50,18 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
     if (length <= 0)
         return fail ("INPUT holds no audio");
     if (startSeconds >= fileSeconds)
-        return fail ("--start " + juce::String (startSeconds) + " s is not inside INPUT (" +
-                     juce::String (fileSeconds, 2) + " s long)");
+        return fail ("--start " + juce::String (NumberText::shortest (startSeconds)) +
+                     " s is not inside INPUT (" + juce::String (NumberText::fixed (fileSeconds, 2)) +
+                     " s long)");
     const auto first = (juce::int64) std::llround (startSeconds * rate);
     juce::int64 count = length - first;
     if (lengthSeconds > 0.0)
     {
         if (startSeconds + lengthSeconds > fileSeconds + 0.001)
-            return fail ("--start plus --length reach " + juce::String (startSeconds + lengthSeconds, 2) +
-                         " s, past the end of INPUT (" + juce::String (fileSeconds, 2) + " s long)");
+            return fail ("--start plus --length reach " +
+                         juce::String (NumberText::fixed (startSeconds + lengthSeconds, 2)) +
+                         " s, past the end of INPUT (" + juce::String (NumberText::fixed (fileSeconds, 2)) +
+                         " s long)");
         count = juce::jmin (count, (juce::int64) std::llround (lengthSeconds * rate));
     }
 
@@ -86,8 +77,13 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
     {
         const int n = (int) juce::jmin<juce::int64> (chunk, count - done);
         if (!reader->read (&buffer, 0, n, first + done, true, true))
-            return fail ("INPUT could not be read past " + juce::String ((double) (first + done) / rate, 2) +
-                         " s");
+            return fail ("INPUT could not be read past " +
+                         juce::String (NumberText::fixed ((double) (first + done) / rate, 2)) + " s");
+        // As the renderer: a header claiming far more than the file holds stops the reading at once.
+        if (const auto why = AudioInput::farShort (*input.end, first + done + n, reader->lengthInSamples,
+                                                   rate, (juce::int64) rate + chunk);
+            why.isNotEmpty())
+            return fail (why);
         const float scale = 1.0f / (float) buffer.getNumChannels();
         for (int i = 0; i < n; ++i)
         {
@@ -107,8 +103,10 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
     {
         const double need = detection.detector.minStableSeconds;
         if (result.stableSeconds < need)
-            return fail ("not enough voiced audio to decide: " + juce::String (result.stableSeconds, 1) +
-                         " s of steady pitch found, at least " + juce::String (need, 0) + " s needed");
+            return fail ("not enough voiced audio to decide: " +
+                         juce::String (NumberText::fixed (result.stableSeconds, 1)) +
+                         " s of steady pitch found, at least " + juce::String (NumberText::fixed (need, 0)) +
+                         " s needed");
         return fail ("no clear scale in INPUT: its pitches fit no maqam of the catalogue");
     }
 

@@ -3,6 +3,7 @@
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/detect/DetectCatalogue.h"
+#include "core/text/NumberText.h"
 
 namespace DetectReport
 {
@@ -10,7 +11,7 @@ namespace
 {
 juce::String fixed (double value, int decimals)
 {
-    return juce::String (value, decimals);
+    return NumberText::fixed (value, decimals);
 }
 
 juce::String jsonString (const juce::String& s)

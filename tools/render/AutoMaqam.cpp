@@ -5,6 +5,7 @@
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
+#include "core/text/NumberText.h"
 
 #include <cmath>
 #include <vector>
@@ -42,10 +43,10 @@ AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& in
     const auto& m = kMaqamat[(size_t) best.entries[0]];
     choice.description << "detected " << juce::String::fromUTF8 (m.nameEn) << " ("
                        << juce::String::fromUTF8 (m.nameAr) << "), tonic " << DetectReport::tonicName (best)
-                       << " " << juce::String (best.tonicHz, 2) << " Hz, confidence "
-                       << juce::String (best.confidence, 2) << "; using root "
-                       << kRootNames[*options.rootIndex] << ", tuning " << juce::String (*options.tuningHz, 1)
-                       << " Hz";
+                       << " " << juce::String (NumberText::fixed (best.tonicHz, 2)) << " Hz, confidence "
+                       << juce::String (NumberText::fixed (best.confidence, 2)) << "; using root "
+                       << kRootNames[*options.rootIndex] << ", tuning "
+                       << juce::String (NumberText::fixed (*options.tuningHz, 1)) << " Hz";
     if (options.learnIntonation)
         choice.description << "; intonation of " << learnt << " steps learnt";
     return choice;

@@ -1,6 +1,7 @@
 #include "MaqamLookup.h"
 
 #include "core/Maqamat.h"
+#include "core/text/NumberText.h"
 
 #include <algorithm>
 #include <vector>
@@ -47,7 +48,7 @@ std::optional<int> MaqamLookup::find (const juce::String& text)
 
     if (trimmed.containsOnly ("0123456789"))
     {
-        const int index = trimmed.getIntValue();
+        const auto index = (int) NumberText::toInteger (trimmed.toStdString()).value_or (-1);
         if (trimmed.length() <= 3 && index >= 0 && index < (int) kMaqamat.size())
             return index;
         return std::nullopt;

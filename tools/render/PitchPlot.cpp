@@ -1,6 +1,7 @@
 #include "PitchPlot.h"
 
 #include "core/PitchNames.h"
+#include "core/text/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ double niceTimeStep (double seconds, int pixels)
 juce::String timeLabel (double t, double step)
 {
     if (step < 1.0)
-        return juce::String (t, step < 0.1 ? 2 : 1);
+        return juce::String (NumberText::fixed (t, step < 0.1 ? 2 : 1));
     if (t >= 60.0)
         return juce::String ((int) t / 60) + ":" + juce::String ((int) t % 60).paddedLeft ('0', 2);
     return juce::String ((int) std::lround (t));
@@ -105,9 +106,10 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
             if (std::abs (lastLabelY - y) >= fontSize * 1.05f)
             {
                 g.setColour (gridText);
-                const auto offset = d.offsetCents[k] == 0.0f ? juce::String()
-                                                             : (d.offsetCents[k] > 0.0f ? " +" : " ") +
-                                                                   juce::String (d.offsetCents[k], 1);
+                const auto offset = d.offsetCents[k] == 0.0f
+                                        ? juce::String()
+                                        : (d.offsetCents[k] > 0.0f ? " +" : " ") +
+                                              juce::String (NumberText::fixed (d.offsetCents[k], 1));
                 g.drawText (stepLabel (d.rootIndex, k, octave) + offset,
                             juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
                                                     labelWidth, fontSize * 1.2f),

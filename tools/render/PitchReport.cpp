@@ -3,6 +3,7 @@
 #include "core/PitchNames.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
+#include "core/text/NumberText.h"
 
 juce::String PitchCsv::header()
 {
@@ -12,12 +13,13 @@ juce::String PitchCsv::header()
 juce::String PitchCsv::formatRow (const PitchRow& row)
 {
     juce::String s;
-    s << juce::String (row.seconds, 6) << ',' << (row.voiced ? "1" : "0") << ',';
+    s << juce::String (NumberText::fixed (row.seconds, 6)) << ',' << (row.voiced ? "1" : "0") << ',';
     if (row.voiced && row.detectedHz > 0.0)
-        s << juce::String (row.detectedHz, 3) << ',' << juce::String (row.targetHz, 3);
+        s << juce::String (NumberText::fixed (row.detectedHz, 3)) << ','
+          << juce::String (NumberText::fixed (row.targetHz, 3));
     else
         s << ',';
-    s << ',' << juce::String (row.cents, 2) << ',';
+    s << ',' << juce::String (NumberText::fixed (row.cents, 2)) << ',';
     s << PitchNames::english (row.pitch, true);
     return s;
 }

@@ -5,7 +5,9 @@
 #include "core/Maqamat.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
+#include "core/io/BoundedFile.h"
 #include "core/state/SavedState.h"
+#include "core/text/NumberText.h"
 
 namespace
 {
@@ -24,14 +26,21 @@ juce::RangedAudioParameter& parameterOf (TuneProcessor& processor, const juce::S
 
 juce::Result ProcessorSetup::loadStateFile (TuneProcessor& processor, const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (!file.existsAsFile())
-        return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
-    if (file.getSize() > (juce::int64) SavedState::maxXmlBytes + 16)
-        return juce::Result::fail ("state file " + file.getFullPathName() +
-                                   " is too large to be a saved state");
-    if (!file.loadFileAsData (data))
-        return juce::Result::fail ("cannot read state file " + file.getFullPathName());
+    // Room for the framework's binary wrapping around the largest XML text.
+    const auto read = BoundedFile::read (file, SavedState::maxXmlBytes + 16);
+    switch (read.status)
+    {
+        case BoundedFile::Result::Status::ok:
+            break;
+        case BoundedFile::Result::Status::missing:
+            return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
+        case BoundedFile::Result::Status::tooLarge:
+            return juce::Result::fail ("state file " + file.getFullPathName() +
+                                       " is too large to be a saved state");
+        case BoundedFile::Result::Status::unreadable:
+            return juce::Result::fail ("cannot read state file " + file.getFullPathName());
+    }
+    const juce::MemoryBlock data (read.bytes.data(), read.bytes.size());
 
     // The framework's binary wrapping, as hosts and "Save current state..." write it, or the same XML as
     // plain text (what a user gets by extracting it by hand). Both go through the same checks.
@@ -89,7 +98,7 @@ juce::Result ProcessorSetup::setParameter (TuneProcessor& processor, const juce:
         else if (id == TuneParameters::root)
             index = RenderCommandLine::parseRootName (text);
         if (!index && text.containsOnly ("0123456789") && text.isNotEmpty() && text.length() < 4)
-            index = text.getIntValue();
+            index = (int) NumberText::toInteger (text.toStdString()).value_or (-1);
         if (!index)
             if (const int i = choice->choices.indexOf (text); i >= 0)
                 index = i;
@@ -106,7 +115,8 @@ juce::Result ProcessorSetup::setParameter (TuneProcessor& processor, const juce:
     if (!v)
         return bad ("needs a number");
     if (*v < range.start || *v > range.end)
-        return bad ("out of range (" + juce::String (range.start) + " to " + juce::String (range.end) + ")");
+        return bad ("out of range (" + juce::String (NumberText::shortest (range.start)) + " to " +
+                    juce::String (NumberText::shortest (range.end)) + ")");
     setPlain (*parameter, (float) *v);
     return juce::Result::ok();
 }

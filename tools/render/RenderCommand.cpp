@@ -1,6 +1,5 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
-#include "core/io/ReadableAudio.h"
 
 #include "PitchPlot.h"
 #include "PitchReport.h"
@@ -8,11 +7,12 @@
 #include "RenderOptions.h"
 #include "RenderSummary.h"
 #include "Renderer.h"
-#include "WatchedInput.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
+#include "core/io/AudioInput.h"
+#include "core/text/NumberText.h"
 
 #include <filesystem>
 
@@ -89,8 +89,8 @@ juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
     // The maqam named as the summary line and the editor name it.
     juce::String t;
     t << input.getFileName() << "  |  " << RenderSummary::maqamName (processor) << " on "
-      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (tuning, 1) << " Hz"
-      << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
+      << kRootNames[juce::jlimit (0, 11, root)] << ", A4 = " << juce::String (NumberText::fixed (tuning, 1))
+      << " Hz" << (StepOffsets::allZero (processor.stepOffsets.load()) ? "" : ", with step offsets");
     return t;
 }
 
@@ -198,12 +198,12 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto inputFile = cwd.getChildFile (options.inputPath);
     const auto outputFile = cwd.getChildFile (options.outputPath);
-    if (inputFile.isDirectory())
-        return badInput ("INPUT " + inputFile.getFullPathName() + " is a folder");
-    if (!inputFile.existsAsFile())
-        return badInput ("INPUT " + inputFile.getFullPathName() + " does not exist");
-    if (!inputFile.hasReadAccess())
-        return badInput ("INPUT " + inputFile.getFullPathName() + " cannot be read (permissions)");
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto input = AudioInput::open (formats, inputFile);
+    if (input.reader == nullptr)
+        return badInput (input.error);
+    auto& reader = input.reader;
 
     struct Target
     {
@@ -233,22 +233,9 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
                          " does not exist");
 
     // Formats.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const InputEndSignal* inputEnd = nullptr;
-    auto reader = WatchedInput::open (formats, inputFile, inputEnd);
-    if (reader == nullptr)
-        return badInput ("INPUT " + inputFile.getFullPathName() +
-                         " is not an audio file this program reads (" + formats.getWildcardForAllFormats() +
-                         ")");
-    if (const auto why = ReadableAudio::problem (*reader); why.isNotEmpty())
-        return badInput ("INPUT cannot be read: " + why);
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return badInput ("INPUT has " + juce::String (reader->numChannels) +
                          " channels; only mono and stereo files can be rendered");
-    if (reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0)
-        return badInput ("INPUT's sample rate " + juce::String (reader->sampleRate) +
-                         " Hz is outside 8000 to 192000 Hz");
 
     auto* outputFormat = formats.findFormatForFileExtension (outputFile.getFileExtension());
     if (outputFile.getFileExtension().isEmpty() || outputFormat == nullptr || !outputFormat->canDoMono() ||
@@ -294,7 +281,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     if (writer == nullptr)
         return badInput (outputFormat->getFormatName() + " cannot be written with " +
                          juce::String (reader->numChannels) + " channels, " + juce::String (bits) +
-                         " bits at " + juce::String (reader->sampleRate) + " Hz");
+                         " bits at " + juce::String (NumberText::shortest (reader->sampleRate)) + " Hz");
     audioFile.stream.release(); // the writer owns it now
 
     std::unique_ptr<PitchReport> report;
@@ -307,7 +294,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     RenderSettings settings;
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
-    settings.inputEnd = inputEnd;
+    settings.inputEnd = input.end;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
 

@@ -3,19 +3,14 @@
 #include "MaqamLookup.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
+#include "core/text/NumberText.h"
 
 #include <cmath>
-#include <cstdlib>
 
 std::optional<double> RenderCommandLine::parseNumber (const juce::String& text)
 {
-    const auto t = text.trim();
-    if (t.isEmpty())
-        return std::nullopt;
-    const auto utf8 = t.toStdString();
-    char* end = nullptr;
-    const double v = std::strtod (utf8.c_str(), &end);
-    if (end == utf8.c_str() || *end != '\0' || !std::isfinite (v))
+    const auto v = NumberText::toDouble (NumberText::trimmed (text.toStdString()));
+    if (!v || !std::isfinite (*v))
         return std::nullopt;
     return v;
 }
@@ -60,8 +55,8 @@ std::optional<float> rangedValue (const juce::String& option, const juce::String
     }
     if (*v < lo || *v > hi)
     {
-        error =
-            option + " " + text + " is out of range (" + juce::String (lo) + " to " + juce::String (hi) + ")";
+        error = option + " " + text + " is out of range (" + juce::String (NumberText::shortest (lo)) +
+                " to " + juce::String (NumberText::shortest (hi)) + ")";
         return std::nullopt;
     }
     return (float) *v;

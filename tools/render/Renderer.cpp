@@ -1,30 +1,9 @@
 #include "Renderer.h"
 
 #include "core/TuneProcessor.h"
+#include "core/io/AudioInput.h"
 
 #include <algorithm>
-
-namespace
-{
-/** "12.5 s", "3.2 min" or "27.1 h": a forged header's claim reads better in hours. */
-juce::String durationText (double seconds)
-{
-    if (seconds < 120.0)
-        return juce::String (seconds, 1) + " s";
-    if (seconds < 7200.0)
-        return juce::String (seconds / 60.0, 1) + " min";
-    return juce::String (seconds / 3600.0, 1) + " h";
-}
-
-/** The reader has handed out (or is about to hand out) samples up to handedOut that the file cannot
-    hold: it wanted bytes past the end, or the part of the file it has read cannot encode that many
-    (beyond the tolerance a decoder's look-ahead needs). */
-bool inputEnded (const InputEndSignal& input, long long handedOut, long long tolerance)
-{
-    const long long canHold = input.readExtent() * InputEndSignal::maxFramesPerByte + tolerance;
-    return input.ranDry() || handedOut > canHold;
-}
-} // namespace
 
 RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& reader,
                             juce::AudioFormatWriter* writer, const RenderSettings& settings,
@@ -77,17 +56,17 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
         const int inChunk = (int) std::clamp<long long> (inputLength - fed, 0, chunkSize);
         if (inChunk > 0 && !reader.read (chunk.getArrayOfWritePointers(), numChannels, fed, inChunk))
             return fail ("reading the input failed at sample " + juce::String (fed));
-        if (settings.inputEnd != nullptr && inputEnded (*settings.inputEnd, fed + inChunk, dryTolerance) &&
-            inputLength - (fed + inChunk) > dryTolerance)
-        {
-            // The header claims far more than the file holds: stop now rather than write silence to its end.
-            fail ("INPUT's audio ends within its first " +
-                  juce::String ((double) (fed + inChunk) / sampleRate, 2) + " s, far short of the " +
-                  durationText ((double) inputLength / sampleRate) +
-                  " its header claims: the file is truncated or its header is damaged");
-            outcome.status = RenderOutcome::Status::badInput;
-            break;
-        }
+        if (settings.inputEnd != nullptr)
+            if (const auto why = AudioInput::farShort (*settings.inputEnd, fed + inChunk, inputLength,
+                                                       sampleRate, dryTolerance);
+                why.isNotEmpty())
+            {
+                // The header claims far more than the file holds: stop now rather than write silence to its
+                // end.
+                fail (why);
+                outcome.status = RenderOutcome::Status::badInput;
+                break;
+            }
         for (int ch = 0; ch < numChannels; ++ch)
             chunk.clear (ch, inChunk, chunkSize - inChunk);
 

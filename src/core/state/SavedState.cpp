@@ -2,6 +2,41 @@
 
 #include "core/state/BoundedXml.h"
 #include "core/state/StateSchema.h"
+#include "core/text/NumberText.h"
+
+#include <cmath>
+
+namespace
+{
+/** Rewrites the attributes that hold numbers in the tree with locale-free text. */
+void writeNumbers (const juce::ValueTree& node, juce::XmlElement& xml)
+{
+    for (int i = 0; i < node.getNumProperties(); ++i)
+    {
+        const auto name = node.getPropertyName (i);
+        const auto& value = node.getProperty (name);
+        if (value.isDouble())
+            xml.setAttribute (name, SavedState::valueText ((double) value));
+    }
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        if (auto* child = xml.getChildElement (i))
+            writeNumbers (node.getChild (i), *child);
+}
+} // namespace
+
+juce::String SavedState::valueText (double value)
+{
+    const bool whole = std::isfinite (value) && std::abs (value) < 1e15 && value == std::floor (value);
+    return whole ? NumberText::fixed (value, 1) : NumberText::shortest (value);
+}
+
+std::unique_ptr<juce::XmlElement> SavedState::toXml (const juce::ValueTree& tree)
+{
+    auto xml = tree.createXml();
+    if (xml != nullptr)
+        writeNumbers (tree, *xml);
+    return xml;
+}
 
 std::optional<std::string_view> SavedState::unwrap (const void* data, size_t sizeInBytes)
 {

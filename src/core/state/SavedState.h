@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
 #include <memory>
@@ -22,6 +22,14 @@ std::optional<std::string_view> unwrap (const void* data, size_t sizeInBytes);
 /** The clean state of a wrapped blob, or nullptr when the blob is not a readable Mirvane state. */
 std::unique_ptr<juce::XmlElement> readBlob (const void* data, size_t sizeInBytes,
                                             const juce::StringArray& parameterIds);
+
+/** A number as the state writes it: "100.0" for a whole number, otherwise the shortest text that reads
+    back as the same double. The framework's own conversion follows the C++ global locale, which a host
+    may have set to one with a decimal comma. */
+juce::String valueText (double value);
+
+/** The parameter tree as the state's XML, every number in it written by valueText(). */
+std::unique_ptr<juce::XmlElement> toXml (const juce::ValueTree& tree);
 
 /** The clean state of the same XML as plain text, or nullptr when it is not a readable Mirvane state. */
 std::unique_ptr<juce::XmlElement> readText (std::string_view xmlText, const juce::StringArray& parameterIds);

@@ -1,5 +1,6 @@
 #include "core/state/StateSchema.h"
 
+#include "core/text/NumberText.h"
 #include "core/text/Utf8Text.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ const ElementRule stateRule{
         {"PARAM",
          "id",
          std::numeric_limits<int>::max(),
-         {{"id", Check::parameterId, true, true}, {"value", Check::decimalNumber, false, true}},
+         {{"id", Check::parameterId, true, true}, {"value", Check::finiteNumber, true, true}},
          {}},
         {"OFFSETS",
          nullptr,
@@ -33,72 +34,30 @@ const ElementRule stateRule{
            {}}}},
     }};
 
-std::string_view trimmed (std::string_view s)
-{
-    const auto first = s.find_first_not_of (" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr (first, s.find_last_not_of (" \t\r\n") - first + 1);
-}
-
-bool isDecimalNumber (std::string_view s)
-{
-    size_t i = 0;
-    auto digits = [&]
-    {
-        const size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i - start;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t mantissaDigits = digits();
-    if (i < s.size() && s[i] == '.')
-    {
-        ++i;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
-    {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == s.size();
-}
-
 /** The value to keep for an attribute, or nullopt when it fails its check. */
 std::optional<juce::String> checkedValue (Check check, const std::string& raw, const juce::StringArray& ids)
 {
     const auto text = Utf8Text::toString (raw);
     if (!text)
         return std::nullopt;
-    const auto number = trimmed (raw);
+    const auto number = NumberText::trimmed (raw);
     switch (check)
     {
         case Check::parameterId:
             return ids.contains (*text) ? text : std::nullopt;
-        case Check::decimalNumber:
-            if (!isDecimalNumber (number))
-                return std::nullopt;
-            return juce::String (std::string (number));
         case Check::finiteNumber:
         {
-            if (!isDecimalNumber (number))
+            // Parameters and offsets are floats: a value beyond a float's range would become infinite.
+            const auto value = NumberText::toDouble (number);
+            if (!value || !(std::abs (*value) <= (double) std::numeric_limits<float>::max()))
                 return std::nullopt;
-            const auto value = juce::String (std::string (number));
-            return std::isfinite (value.getDoubleValue()) ? std::optional (value) : std::nullopt;
+            return juce::String (std::string (number));
         }
         case Check::stepIndex:
         {
             const bool canonical = !raw.empty() && raw.size() <= 2 && (raw.size() == 1 || raw[0] != '0') &&
                                    raw.find_first_not_of ("0123456789") == std::string::npos;
-            return canonical && std::stoi (raw) <= 23 ? text : std::nullopt;
+            return canonical && NumberText::toInteger (raw).value_or (24) <= 23 ? text : std::nullopt;
         }
         case Check::exactlyOne:
             return raw == "1" ? text : std::nullopt;

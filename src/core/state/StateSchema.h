@@ -11,22 +11,26 @@
     Everything the declaration does not name (other tags, attributes, repeated keys) is dropped.
 
         <PARAMS graph="1">                   graph kept only as "1" (the pitch graph is shown)
-          <PARAM id="amount" value="100.0"/> one per known parameter ID, the first counts
+          <PARAM id="amount" value="100.0"/> one per known parameter ID; value a finite number
           <OFFSETS>                          at most one
-            <STEP index="7" cents="-10.0"/>  index 0..23, the first counts; cents a finite number
+            <STEP index="7" cents="-10.0"/>  index 0..23; cents a finite number
           </OFFSETS>
         </PARAMS>
+
+    One rule for repeated keys: the first usable entry counts. An entry whose value is missing or
+    unusable is dropped before it can claim its key, so a later usable one is kept; a parameter that
+    no usable entry names keeps its current value.
 
     To add a child, add a rule to the table in StateSchema.cpp. */
 namespace StateSchema
 {
 enum class Check
 {
-    parameterId,   ///< one of the processor's parameter IDs, exactly
-    decimalNumber, ///< a decimal number such as "-12.5" or "1e-05" (surrounding spaces allowed)
-    finiteNumber,  ///< a decimal number that is finite as a double
-    stepIndex,     ///< "0" to "23"
-    exactlyOne     ///< the text "1"
+    parameterId,  ///< one of the processor's parameter IDs, exactly
+    finiteNumber, ///< a decimal number such as "-12.5" or "1e-05" (surrounding spaces allowed) that
+                  ///< is finite as a float
+    stepIndex,    ///< "0" to "23"
+    exactlyOne    ///< the text "1"
 };
 
 struct AttributeRule

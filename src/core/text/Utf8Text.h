@@ -22,6 +22,7 @@ inline bool isValid (std::string_view bytes)
 /** The text, when the bytes are well-formed UTF-8 without NUL; nullopt otherwise. */
 std::optional<juce::String> toString (std::string_view bytes);
 
-/** The bytes for a message: well-formed parts as they are, every other byte as \xHH. */
+/** The bytes for a message, as Utf8Bytes::shown() writes them: printable text as it is, control
+    characters and bytes that are not UTF-8 escaped. */
 juce::String describe (std::string_view bytes);
 } // namespace Utf8Text

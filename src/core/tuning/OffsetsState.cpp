@@ -1,7 +1,8 @@
 #include "core/tuning/OffsetsState.h"
 
+#include "core/text/NumberText.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -11,18 +12,17 @@ bool readIndex (const juce::String& text, int& index)
     const auto t = text.trim();
     if (t.isEmpty() || t.length() > 2 || !t.containsOnly ("0123456789"))
         return false;
-    index = t.getIntValue();
+    index = (int) NumberText::toInteger (t.toStdString()).value_or (-1);
     return index >= 0 && index < StepOffsets::numSteps;
 }
 
 bool readCents (const juce::String& text, double& cents)
 {
-    const auto t = text.trim().toStdString();
-    if (t.empty() || t.size() > 64)
+    const auto value = NumberText::toDouble (NumberText::trimmed (text.toStdString()));
+    if (!value || !std::isfinite (*value))
         return false;
-    char* end = nullptr;
-    cents = std::strtod (t.c_str(), &end);
-    return end == t.c_str() + t.size() && std::isfinite (cents);
+    cents = *value;
+    return true;
 }
 } // namespace
 
@@ -37,7 +37,7 @@ void OffsetsState::write (juce::XmlElement& root, const StepOffsets::Set& offset
             continue;
         auto* step = list->createNewChildElement ("STEP");
         step->setAttribute ("index", k);
-        step->setAttribute ("cents", juce::String (offsets[(size_t) k], 1));
+        step->setAttribute ("cents", juce::String (NumberText::fixed (offsets[(size_t) k], 1)));
     }
 }
 
@@ -53,11 +53,12 @@ StepOffsets::Set OffsetsState::read (const juce::XmlElement& root)
     {
         int index = 0;
         double cents = 0.0;
-        if (!readIndex (step->getStringAttribute ("index"), index) || seen[index])
+        // The first usable STEP of an index counts (the state's one rule, see StateSchema).
+        if (!readIndex (step->getStringAttribute ("index"), index) || seen[index] ||
+            !readCents (step->getStringAttribute ("cents"), cents))
             continue;
-        seen[index] = true; // the first STEP of an index counts, even when its cents are unusable
-        if (readCents (step->getStringAttribute ("cents"), cents))
-            offsets[(size_t) index] = StepOffsets::sanitise (cents);
+        seen[index] = true;
+        offsets[(size_t) index] = StepOffsets::sanitise (cents);
     }
     return offsets;
 }

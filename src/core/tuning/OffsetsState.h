@@ -14,8 +14,8 @@ inline constexpr const char* tag = "OFFSETS";
 void write (juce::XmlElement& root, const StepOffsets::Set& offsets);
 
 /** The offsets a state's root describes: no OFFSETS child means all 0. An index that is not an integer
-    0..23, a repeated index (the first counts) or cents that are not a finite number are ignored; finite
-    cents are clamped to -50..+50 at 0.1-cent resolution. */
+    0..23, a repeated index (the first usable STEP counts) or cents that are not a finite number are ignored;
+   finite cents are clamped to -50..+50 at 0.1-cent resolution. */
 StepOffsets::Set read (const juce::XmlElement& root);
 
 /** Removes every OFFSETS child, so that the rest can become the parameter tree. */

@@ -1,7 +1,8 @@
 #include "core/tuning/ScalaScale.h"
 
+#include "core/text/NumberText.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 // Writing the enabled steps as .scl text that parse() and place() read back to the same steps.
@@ -25,11 +26,9 @@ std::string Scala::exportScale (const bool* on, const float* offsetCents, const 
     std::string text = "! Written by Mirvane: the enabled steps of the 24-step grid with their offsets.\n";
     if (first.step != 0 || first.cents != 0.0)
     {
-        char line[96];
-        std::snprintf (line, sizeof line, "! 1/1 = step %d %+.5f\n", first.step,
-                       first.cents - 50.0 * first.step);
         text += "! 1/1 is not the root here: it is the lowest enabled step.\n";
-        text += line;
+        text += "! 1/1 = step " + std::to_string (first.step) + " " +
+                NumberText::fixed (first.cents - 50.0 * first.step, 5, true) + "\n";
     }
     text += "!\n";
     std::string desc = description;
@@ -55,11 +54,7 @@ std::string Scala::exportScale (const bool* on, const float* offsetCents, const 
             above.push_back (n);
     text += " " + std::to_string (above.size() + 1) + "\n!\n";
     for (const auto& n : above)
-    {
-        char line[64];
-        std::snprintf (line, sizeof line, " %.5f step %d\n", n.cents, n.step);
-        text += line;
-    }
+        text += " " + NumberText::fixed (n.cents, 5) + " step " + std::to_string (n.step) + "\n";
     text += " 2/1\n";
     return text;
 }

@@ -1,8 +1,9 @@
 #include "core/tuning/ScalaScale.h"
 
+#include "core/text/NumberText.h"
+#include "core/text/Utf8Bytes.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 // Reading .scl text. Every refusal names the line and the text it found there.
 
@@ -49,9 +50,7 @@ bool readWhole (std::string_view s, double& value, bool& huge)
 
 std::string centsText (double cents)
 {
-    char buffer[64];
-    std::snprintf (buffer, sizeof buffer, "%.3f", cents);
-    return buffer;
+    return NumberText::fixed (cents, 3);
 }
 
 struct ScalaReader
@@ -66,7 +65,8 @@ struct ScalaReader
                std::string otherValue = {})
     {
         result.ok = false;
-        result.error = {code, line, std::string (value), otherLine, std::move (otherValue)};
+        // What is quoted from the file is shown on terminals and in the editor: escaped.
+        result.error = {code, line, Utf8Bytes::shown (value), otherLine, Utf8Bytes::shown (otherValue)};
         return false;
     }
 
@@ -77,14 +77,14 @@ struct ScalaReader
         constexpr std::string_view prefix = "1/1 = step ";
         if (comment.substr (0, prefix.size()) != prefix)
             return;
-        const std::string rest (comment.substr (prefix.size()));
-        char* end = nullptr;
-        const long k = std::strtol (rest.c_str(), &end, 10);
-        if (end == rest.c_str() || k < 0 || k > 23)
+        const auto rest = comment.substr (prefix.size());
+        const auto stepText = rest.substr (0, rest.find_first_of (" \t"));
+        const auto k = NumberText::toInteger (stepText);
+        if (!k || *k < 0 || *k > 23)
             return;
-        const double offset = std::strtod (end, nullptr);
-        result.scale.rootStep = (int) k;
-        result.scale.rootOffsetCents = std::isfinite (offset) && std::abs (offset) <= 50.0 ? offset : 0.0;
+        const auto offset = NumberText::toDouble (trim (rest.substr (stepText.size())));
+        result.scale.rootStep = (int) *k;
+        result.scale.rootOffsetCents = offset && std::abs (*offset) <= 50.0 ? *offset : 0.0;
     }
 
     bool readCount (std::string_view line, int lineNo)
@@ -93,9 +93,10 @@ struct ScalaReader
         const auto token = text.substr (0, text.find_first_of (" \t"));
         if (!allDigits (token))
             return fail (Code::badCount, lineNo, text);
-        if (token.size() > 6 || std::atoi (std::string (token).c_str()) > Scala::maxNotes)
+        const auto number = token.size() > 6 ? std::nullopt : NumberText::toInteger (token);
+        if (!number || *number > Scala::maxNotes)
             return fail (Code::tooManyNotes, lineNo, token);
-        count = std::atoi (std::string (token).c_str());
+        count = (int) *number;
         countLine = lineNo;
         if (count == 0)
             return fail (Code::noNotes, lineNo, token);
@@ -124,11 +125,10 @@ struct ScalaReader
         pitch.text = std::string (token);
         if (token.find ('.') != std::string_view::npos)
         {
-            const std::string s (token);
-            char* end = nullptr;
-            pitch.cents = std::strtod (s.c_str(), &end);
-            if (end != s.c_str() + s.size() || s.find_first_of ("xXpPnNiI") != std::string::npos)
+            const auto cents = NumberText::toDouble (token);
+            if (!cents)
                 return fail (Code::badPitch, lineNo, token);
+            pitch.cents = *cents;
             if (!std::isfinite (pitch.cents) || std::abs (pitch.cents) > 1e9)
                 return fail (Code::hugeNumber, lineNo, token);
         }
@@ -153,8 +153,8 @@ struct ScalaReader
         if (label.substr (0, 5) == "step " && allDigits (trim (label.substr (5))) &&
             trim (label.substr (5)).size() <= 2)
         {
-            const int k = std::atoi (std::string (trim (label.substr (5))).c_str());
-            pitch.stepLabel = k < 24 ? k : -1;
+            const auto k = NumberText::toInteger (trim (label.substr (5))).value_or (-1);
+            pitch.stepLabel = k < 24 ? (int) k : -1;
         }
 
         const bool isPeriod = (int) pitches.size() == count - 1;
@@ -190,15 +190,20 @@ Scala::ParseResult Scala::parse (std::string_view text)
         return r.result;
     }
 
+    // A byte-order mark is no part of the description line.
+    if (text.substr (0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix (3);
+
+    // Lines end in LF, CR LF or a CR alone (as older Mac editors write).
     int lineNo = 0;
     std::size_t start = 0;
     while (start < text.size())
     {
-        auto end = text.find ('\n', start);
+        auto end = text.find_first_of ("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
         const auto line = text.substr (start, end - start);
-        start = end + 1;
+        start = end + (text.substr (end, 2) == "\r\n" ? 2 : 1);
         ++lineNo;
 
         if (!line.empty() && line.front() == '!')

@@ -1,6 +1,8 @@
 #include "core/tuning/ScalaScale.h"
 #include "core/tuning/StepOffsets.h"
 
+#include "core/text/Utf8Bytes.h"
+
 #include <cmath>
 
 // Where the pitches of a scale land on the 24 quarter-tone steps.
@@ -78,7 +80,8 @@ Scala::PlaceResult Scala::place (const Scale& scale)
         if (!placed)
         {
             const Pitch* other = owner[k];
-            result.error = {Error::Code::collision, pitch.line, pitch.text, other->line, other->text};
+            result.error = {Error::Code::collision, pitch.line, Utf8Bytes::shown (pitch.text), other->line,
+                            Utf8Bytes::shown (other->text)};
             return result;
         }
     }

@@ -4,6 +4,8 @@
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
+#include "core/io/BoundedFile.h"
+#include "core/text/Utf8Bytes.h"
 
 namespace
 {
@@ -48,27 +50,24 @@ Scala::Error TuningActions::importText (TuneProcessor& p, std::string_view text)
 
 Scala::Error TuningActions::importFile (TuneProcessor& p, const juce::File& file)
 {
+    const auto read = BoundedFile::read (file, Scala::maxFileBytes);
     Scala::Error error;
-    if (!file.existsAsFile())
+    switch (read.status)
     {
-        error.code = Scala::Error::Code::unreadable;
-        error.value = file.getFullPathName().toStdString();
-        return error;
+        case BoundedFile::Result::Status::ok:
+            return importText (p, read.bytes);
+        case BoundedFile::Result::Status::tooLarge:
+            error.code = Scala::Error::Code::tooLarge;
+            error.value = read.statedSize > 0 ? std::to_string (read.statedSize)
+                                              : "more than " + std::to_string (Scala::maxFileBytes);
+            return error;
+        case BoundedFile::Result::Status::missing:
+        case BoundedFile::Result::Status::unreadable:
+            break;
     }
-    if (file.getSize() > (juce::int64) Scala::maxFileBytes)
-    {
-        error.code = Scala::Error::Code::tooLarge;
-        error.value = std::to_string (file.getSize());
-        return error;
-    }
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-    {
-        error.code = Scala::Error::Code::unreadable;
-        error.value = file.getFullPathName().toStdString();
-        return error;
-    }
-    return importText (p, std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    error.code = Scala::Error::Code::unreadable;
+    error.value = Utf8Bytes::shown (file.getFullPathName().toStdString());
+    return error;
 }
 
 std::string TuningActions::describe (const TuneProcessor& p)

@@ -1,7 +1,8 @@
 #include "core/tuning/TuningLibrary.h"
 
+#include "core/text/NumberText.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -11,11 +12,7 @@ std::string allSteps (const std::string& comments, const std::string& descriptio
 {
     std::string text = comments + "!\n" + description + "\n 24\n!\n";
     for (int k = 1; k < 24; ++k)
-    {
-        char line[64];
-        std::snprintf (line, sizeof line, " %.5f step %d\n", cents (k), k);
-        text += line;
-    }
+        text += " " + NumberText::fixed (cents (k), 5) + " step " + std::to_string (k) + "\n";
     return text + " 2/1\n";
 }
 } // namespace

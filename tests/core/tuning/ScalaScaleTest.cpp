@@ -286,3 +286,58 @@ TEST (ScalaScale, PresetsAreTheirMathematicalDefinitions)
     }
     EXPECT_TRUE (TuningLibrary::folder().getFullPathName().endsWith ("/Mirvane/Tunings"));
 }
+
+// Lines may end in LF, CR LF or a CR alone, and a byte-order mark may open the file: each reads as
+// the plain file does (a BOM once made the first comment the description; CR-only files read as empty).
+TEST (ScalaScale, AnyLineEndAndAByteOrderMarkReadAsThePlainFile)
+{
+    const std::string plain = "! rast.scl\n!\nRast, low third\n 3\n 340.0 step 7\n 3/2\n 2/1\n";
+    for (const char* lineEnd : {"\n", "\r\n", "\r"})
+        for (const char* start : {"", "\xEF\xBB\xBF"})
+        {
+            std::string text = start;
+            for (const char c : plain)
+                text += c == '\n' ? std::string (lineEnd) : std::string (1, c);
+            SCOPED_TRACE (std::string (lineEnd == std::string ("\r") ? "CR"
+                                       : lineEnd[0] == '\r'          ? "CR LF"
+                                                                     : "LF") +
+                          (*start != 0 ? " with BOM" : ""));
+            const auto parsed = Scala::parse (text);
+            ASSERT_TRUE (parsed.ok) << parsed.error.message();
+            EXPECT_EQ (parsed.scale.description, "Rast, low third");
+            ASSERT_EQ (parsed.scale.pitches.size(), 3u);
+            EXPECT_EQ (parsed.scale.pitches[0].stepLabel, 7);
+            EXPECT_EQ (parsed.scale.pitches[2].line, 7);
+        }
+}
+
+// Text quoted from a file in a refusal never reaches a terminal or the editor raw: control
+// characters (here a sequence that retitles and clears a terminal) and bytes that are not UTF-8 are
+// escaped; printable text, Arabic included, stays as it is.
+TEST (ScalaScale, RefusalsQuoteTheFileEscaped)
+{
+    struct Case
+    {
+        std::string text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Rast\n 2\n \x1b]0;owned\x07\x1b[2J\n 2/1\n", "\"\\x1B]0;owned\\x07\\x1B[2J\""},
+        {"Rast\n 2\n 35\xff.0\n 2/1\n", "\"35\\xFF.0\""},
+        {"Rast\n 2\n \xe2\x80\xae"
+         "0.053\n 2/1\n",
+         "\"\\u202E0.053\""},
+        {"Rast\n 2\n \xc2\x9b"
+         "2J\n 2/1\n",
+         "\"\\u009B2J\""},
+        {"Rast\n \x1b[31m\n", "\"\\x1B[31m\""},
+        {"Rast\n 2\n \xd8\xb1\xd8\xa7\xd8\xb3\xd8\xaa\n 2/1\n", "\"\xd8\xb1\xd8\xa7\xd8\xb3\xd8\xaa\""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto message = Scala::parse (c.text).error.message();
+        EXPECT_NE (message.find (c.shown), std::string::npos) << message;
+        for (const char raw : {'\x1b', '\x07', '\xff'})
+            EXPECT_EQ (message.find (raw), std::string::npos) << message;
+    }
+}

@@ -1,4 +1,4 @@
-#include "WatchedInput.h"
+#include "core/io/WatchedInput.h"
 
 #include <algorithm>
 
