@@ -32,7 +32,7 @@ struct DetectionTap : PsolaShifter::AnalysisObserver
     LiveDetection detection;
     void analysed (const PsolaShifter& engine, std::int64_t) noexcept override
     {
-        detection.analysed (engine.tracker);
+        detection.analysed (engine.periodTracker());
     }
 };
 
@@ -59,11 +59,10 @@ void engineWithDetection (benchmark::State& state)
         state.PauseTiming();
         PsolaShifter shifter;
         shifter.prepare (rate, block);
-        shifter.amount = 1.0f;
         DetectionTap tap;
-        tap.detection.prepare (rate / shifter.hop);
+        tap.detection.prepare (rate / shifter.hopSamples());
         tap.detection.setEnabled (mode == detectOn);
-        shifter.observer = mode == noObserver ? nullptr : &tap;
+        shifter.setObserver (mode == noObserver ? nullptr : &tap);
         buffer = take;
         state.ResumeTiming();
 

@@ -172,8 +172,9 @@ struct ReadingObserver : PsolaShifter::AnalysisObserver
     std::vector<Reading> readings;
     void analysed (const PsolaShifter& s, std::int64_t newest) noexcept override
     {
-        readings.push_back ({(long long) newest + 1, s.tracker.fullWindow, s.tracker.outputValid,
-                             rate / s.tracker.outputPeriod});
+        const auto& tracker = s.periodTracker();
+        readings.push_back (
+            {(long long) newest + 1, tracker.fullWindow, tracker.outputValid, rate / tracker.outputPeriod});
     }
 };
 
@@ -183,30 +184,32 @@ double worstNoteCentre (const VoiceWithTruth::Take& take, const std::vector<doub
                         bool rules, Errors& e)
 {
     PsolaShifter s;
-    s.lowLatency = lowLatency;
+    s.setLowLatency (lowLatency);
     s.prepare (rate, 512);
-    s.tracker.noiseRules = rules;
-    s.retuneMs = 5.0f;
+    s.setNoiseRules (rules);
+    PsolaShifter::Settings settings;
+    settings.retuneMs = 5.0f;
+    s.setSettings (settings);
     bool on[24] = {}, bypass[24] = {};
     for (int d : bayatiDegrees)
         on[d] = true;
     ReadingObserver observer;
-    observer.readings.reserve (take.samples.size() / (size_t) s.hop + 1);
-    s.observer = &observer;
+    observer.readings.reserve (take.samples.size() / (size_t) s.hopSamples() + 1);
+    s.setObserver (&observer);
     std::vector<float> out = take.samples;
     for (size_t i = 0; i < out.size(); i += 512)
     {
         s.setScale (on, bypass, rootD);
         s.process (out.data() + i, (int) std::min<size_t> (512, out.size() - i));
     }
-    score (take, observer.readings, lowLatency ? 0 : s.hop, e);
+    score (take, observer.readings, lowLatency ? 0 : s.hopSamples(), e);
 
     double worst = 0.0;
     for (size_t k = 0; k < take.notes.size(); ++k)
     {
         const auto& n = take.notes[k];
-        const size_t start = n.start + (size_t) s.latency + (size_t) (0.1 * rate);
-        const size_t end = n.end + (size_t) s.latency - (size_t) (0.05 * rate);
+        const size_t start = n.start + (size_t) s.latencySamples() + (size_t) (0.1 * rate);
+        const size_t end = n.end + (size_t) s.latencySamples() - (size_t) (0.05 * rate);
         const double hz =
             PitchMeasure::peakHz (out, start, end - start, rate, 0.8 * stepHz[k], 1.25 * stepHz[k]);
         worst = std::max (worst, std::abs (PitchMeasure::cents (hz, stepHz[k])));

@@ -37,10 +37,11 @@ void engineOnSungVoice (benchmark::State& state)
     {
         state.PauseTiming();
         PsolaShifter shifter;
-        shifter.lowLatency = low;
+        shifter.setLowLatency (low);
         shifter.prepare (rate, block);
-        shifter.amount = 1.0f;
-        shifter.retuneMs = 5.0f;
+        PsolaShifter::Settings settings;
+        settings.retuneMs = 5.0f;
+        shifter.setSettings (settings);
         buffer = voice;
         state.ResumeTiming();
 
@@ -62,9 +63,8 @@ void readInterp (benchmark::State& state)
 {
     PsolaShifter shifter;
     shifter.prepare (44100.0, 512);
-    const auto x = TestSignals::noise (65536, 0.5f);
-    std::copy (x.begin(), x.end(), shifter.history.begin());
-    shifter.written = 65536;
+    auto x = TestSignals::noise (65536, 0.5f);
+    shifter.process (x.data(), (int) x.size()); // fills the history
     double pos = 100.0;
     for (auto _ : state)
     {

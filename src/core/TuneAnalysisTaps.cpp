@@ -8,5 +8,5 @@ void TuneProcessor::analysed (const PsolaShifter& engine, std::int64_t sampleInd
     // Only while the graph is shown: with it off this costs one relaxed load per analysis.
     if (graphShown.load (std::memory_order_relaxed))
         graphFifo.push (pitchRecordOf (engine, sampleIndex));
-    liveDetection.analysed (engine.tracker);
+    liveDetection.analysed (engine.periodTracker());
 }

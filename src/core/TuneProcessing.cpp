@@ -15,13 +15,13 @@ constexpr int kMinWorkCapacity = 8192;
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     shifter.prepare (sampleRate, samplesPerBlock);
-    liveDetection.prepare (sampleRate / shifter.hop);
+    liveDetection.prepare (sampleRate / shifter.hopSamples());
 
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
     if (workBuffer.getNumChannels() != 1 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (1, capacity);
 
-    setLatencySamples (shifter.latency);
+    setLatencySamples (shifter.latencySamples());
     audioRunning.store (true);
     audioStateChanged.sendChangeMessage();
 }
@@ -71,11 +71,13 @@ void TuneProcessor::writeEngineSettings()
     const float speed = finiteOr (speedParam, 90.0f);
     const float d = speed < 0.0f ? 1.0f : (100.0f - std::min (speed, 100.0f)) / 100.0f;
 
-    shifter.amount = 0.01f * finiteOr (amountParam, 100.0f);
-    shifter.retuneMs = 400.0f * d * d + 1.0f;
-    shifter.mix = 0.01f * finiteOr (mixParam, 100.0f);
-    shifter.vibratoCents = 0.5f * finiteOr (vibratoParam, 0.0f); // full scale is 50 cents of depth
-    shifter.vibratoHz = 5.5f;
+    PsolaShifter::Settings settings;
+    settings.amount = 0.01f * finiteOr (amountParam, 100.0f);
+    settings.retuneMs = 400.0f * d * d + 1.0f;
+    settings.mix = 0.01f * finiteOr (mixParam, 100.0f);
+    settings.vibratoCents = 0.5f * finiteOr (vibratoParam, 0.0f); // full scale is 50 cents of depth
+    settings.vibratoHz = 5.5f;
+    shifter.setSettings (settings);
 }
 
 void TuneProcessor::followLowLatencySwitch()
@@ -86,13 +88,9 @@ void TuneProcessor::followLowLatencySwitch()
 
     // The engine is not prepared again: its history and read head carry on, and the splices walk
     // the read head to its new place.
-    if (on != shifter.lowLatency)
-    {
-        shifter.lowLatency = on;
-        shifter.tracker.lowLatency = on;
-        shifter.latency = on ? shifter.latencyLow : shifter.latencyNormal;
-    }
-    setLatencySamples (shifter.latency);
+    if (on != shifter.isLowLatency())
+        shifter.setLowLatency (on);
+    setLatencySamples (shifter.latencySamples());
     lastLowLatency = on;
 }
 
@@ -137,13 +135,14 @@ void TuneProcessor::handOverStepMasks()
 
 void TuneProcessor::publishReadouts()
 {
-    const bool voiced = shifter.confidence > 0.3 && shifter.detectedHz > 0.0;
+    const double detectedHz = shifter.detectedPitchHz();
+    const bool voiced = shifter.trackerConfidence() > 0.3 && detectedHz > 0.0;
     readoutVoiced.store (voiced);
     if (!voiced)
         return;
 
-    const double target = shifter.snapTarget (shifter.detectedHz);
-    const double cents = 1200.0 * std::log2 (shifter.detectedHz / target);
+    const double target = shifter.scale().snap (detectedHz);
+    const double cents = 1200.0 * std::log2 (detectedHz / target);
     readoutCents.store ((float) juce::jlimit (-100.0, 100.0, cents));
 
     // Counted from the tonic the engine snaps to, so a step's name does not depend on its octave.

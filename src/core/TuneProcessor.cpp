@@ -26,7 +26,7 @@ TuneProcessor::TuneProcessor()
         degreeParams[k] = apvts.getRawParameterValue (degreeId (k));
         bypassParams[k] = apvts.getRawParameterValue (bypassId (k));
     }
-    shifter.observer = this;
+    shifter.setObserver (this);
 }
 
 TuneProcessor::~TuneProcessor() = default;

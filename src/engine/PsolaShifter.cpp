@@ -105,6 +105,28 @@ const PsolaShifter::SincTable& PsolaShifter::sincTable()
     return table;
 }
 
+void PsolaShifter::setSettings (const Settings& next) noexcept
+{
+    const auto take = [] (float& field, float value)
+    {
+        if (std::isfinite (value))
+            field = value;
+    };
+    take (perBlock.amount, next.amount);
+    take (perBlock.retuneMs, next.retuneMs);
+    take (perBlock.mix, next.mix);
+    take (perBlock.vibratoCents, next.vibratoCents);
+    take (perBlock.vibratoHz, next.vibratoHz);
+}
+
+void PsolaShifter::setLowLatency (bool on) noexcept
+{
+    // The latency, the tracker's window and the flag change together; prepare() keeps the flag.
+    lowLatency = on;
+    tracker.lowLatency = on;
+    latency = on ? latencyLow : latencyNormal;
+}
+
 void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
 {
     sampleRate = newSampleRate;
@@ -320,13 +342,15 @@ void PsolaShifter::process (float* samples, int count)
 
     ScopedFlushDenormals noDenormals;
 
+    const float retuneMs = perBlock.retuneMs, mix = perBlock.mix;
+    const float vibratoCents = perBlock.vibratoCents;
     const double voicedA = std::exp (-1.0 / std::max (1.0, retuneMs * 0.001 * sampleRate));
     const double coeffVoiced = std::clamp (1.0 - voicedA, 2e-5, 1.0);
     const double releaseSeconds = retuneMs < 10.0f ? 0.01 : std::min (60.0, (double) retuneMs) * 0.001;
     const double unvoicedA = std::exp (-1.0 / std::max (1.0, sampleRate * releaseSeconds));
     const double coeffUnvoiced = std::clamp (1.0 - unvoicedA, 2e-5, 1.0);
 
-    const double vibratoInc = 2.0 * kPi * vibratoHz / sampleRate;
+    const double vibratoInc = 2.0 * kPi * perBlock.vibratoHz / sampleRate;
 #if MIRVANE_AVX
     const bool avx = avxReads.load (std::memory_order_relaxed);
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PeriodTracker.h"
+#include "engine/scale/StepScale.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,20 +11,21 @@
 
     Every input sample goes into a 65536-sample history; absolute sample n lives at index
     n & 0xFFFF. Each output sample is read from that history at a fractional read head that
-    advances by the pitch ratio per sample. The head's ideal place is `latency` samples behind
+    advances by the pitch ratio per sample. The head's ideal place is latencySamples() behind
     the newest input; when a ratio other than 1 makes it drift away, maybeSplice() moves it by
-    whole voice periods with a short crossfade. The period tracker runs every `hop` samples,
-    and after each analysis the target selection sets the ratio the head glides toward.
+    whole voice periods with a short crossfade. The period tracker runs every hopSamples(),
+    and after each analysis the scale's target rule sets the ratio the head glides toward.
 
-    prepare() allocates; process() never does, and must not run before prepare(). The owner
-    writes the settings (amount, retuneMs, mix, vibrato, lowLatency, latency and
-    tracker.lowLatency) straight into the members before each block.
+    prepare() allocates; process() never does, and must not run before prepare(). The owner hands
+    over the settings, the latency mode and the scale through the setters, typically once per block;
+    the getters describe the last analysis (for observers and readouts).
 */
-struct PsolaShifter
+class PsolaShifter
 {
+public:
     /** Told after every tracker analysis, on the thread that runs process(), once the target has been
-        updated: the shifter's members (tracker, detectedHz, voiced, lastDegree, ratio, ...) describe that
-        analysis. An observer must not allocate, lock or wait. */
+        updated: the getters (periodTracker(), detectedPitchHz(), isVoiced(), heldStep(), smoothedRatio(),
+        ...) describe that analysis. An observer must not allocate, lock or wait. */
     struct AnalysisObserver
     {
         virtual ~AnalysisObserver() = default;
@@ -46,8 +48,18 @@ struct PsolaShifter
     /** The table shared by all shifters, built on first use. */
     static const SincTable& sincTable();
 
-    /** Sets the shifter up for a rate and clears all running state; settings and scale survive.
-        Nothing depends on the block size. */
+    /** What the owner sets per block. */
+    struct Settings
+    {
+        float amount = 1.0f;       ///< correction amount, 0..1
+        float retuneMs = 40.0f;    ///< time constant of the glide toward the target, ms
+        float mix = 1.0f;          ///< share of the shifted signal, 0..1
+        float vibratoCents = 0.0f; ///< depth of the added vibrato; 0.01 or less adds none
+        float vibratoHz = 5.5f;
+    };
+
+    /** Sets the shifter up for a rate and clears all running state; settings, latency mode and scale
+        survive. Nothing depends on the block size. */
     void prepare (double sampleRate, int maxBlockSize);
 
     /** Shifts count samples in place. Never allocates; does nothing for count <= 0. Its reads give
@@ -56,6 +68,17 @@ struct PsolaShifter
 
     /** The history at an absolute position, clamped to [8, written - 9]: all 16 taps read written samples. */
     float readInterp (double position) const;
+
+    /** Takes the settings for the next samples; a field that is not a finite number keeps its value. */
+    void setSettings (const Settings& next) noexcept;
+    const Settings& settings() const noexcept { return perBlock; }
+
+    /** Switches between the normal and the low latency (and the tracker's matching window). Without a
+        new prepare() the history and read head carry on, and the splices walk the head to its new place. */
+    void setLowLatency (bool on) noexcept;
+    bool isLowLatency() const noexcept { return lowLatency; }
+    /** Newest input to the read head's ideal place, in samples: the delay to report to a host. */
+    int latencySamples() const noexcept { return latency; }
 
     /** Hands over the 24 allowed and bypassed degrees and the tonic, with every degree at its grid pitch
         (all offsets 0). A change of the allowed set or the tonic forgets the held degree; bypass flags
@@ -66,14 +89,32 @@ struct PsolaShifter
         -50..+50; NaN counts as 0; nullptr means all 0). A change of any offset forgets the held degree. */
     void setScale (const bool* degrees, const bool* bypass, double tonic, const float* offsetCents);
 
-    /** The nearest allowed degree's frequency, or hz itself (bypassed, nothing allowed, hz or tonic <= 0). */
-    double snapTarget (double hz) const;
+    /** The scale as last handed over: where any pitch snaps to. */
+    const StepScale& scale() const noexcept { return stepScale; }
 
-    /** As snapTarget(), but sticks to the held degree unless another is more than 10 cents closer. */
-    double heldTarget (double hz);
+    /** The tracker's rules against sub-harmonic and octave errors, on by default; off only to measure
+        what they do. */
+    void setNoiseRules (bool on) noexcept { tracker.noiseRules = on; }
 
-    /** Reads the tracker after an analysis and sets period, detectedHz and targetRatio. */
-    void updateTarget();
+    /** Told of every analysis from now on; nullptr for none (the default). */
+    void setObserver (AnalysisObserver* next) noexcept { observer = next; }
+
+    double sampleRateHz() const noexcept { return sampleRate; }
+    /** Samples between tracker analyses. */
+    int hopSamples() const noexcept { return hop; }
+    const PeriodTracker& periodTracker() const noexcept { return tracker; }
+    /** Pitch of the last voiced analysis; 0 once released. */
+    double detectedPitchHz() const noexcept { return detectedHz; }
+    /** The tracker's confidence in the last analysis. */
+    double trackerConfidence() const noexcept { return confidence; }
+    /** A voiced analysis is being followed. */
+    bool isVoiced() const noexcept { return voiced; }
+    /** The step the target rule holds; -1 for none. */
+    int heldStep() const noexcept { return lastDegree; }
+    /** The smoothed pitch ratio, without vibrato. */
+    double smoothedRatio() const noexcept { return ratio; }
+    /** The vibrato's phase, radians, 0..2 pi. */
+    double vibratoPhaseRadians() const noexcept { return vibratoPhase; }
 
     /** Where the splice search lets the read head drift, in samples relative to its ideal place,
         for the current period and latency. */
@@ -86,6 +127,17 @@ struct PsolaShifter
         double lower;     ///< bottom of the free band, 2 periods below the top
         double lowerHard;
     };
+
+protected:
+    // The running state and its steps. Protected, not private, only so that the white-box tests can
+    // open them (tests/support/OpenShifter.h); nothing else derives from the shifter.
+
+    /** The scale's target for hz, holding the held degree (StepScale::hold). */
+    double heldTarget (double hz);
+
+    /** Reads the tracker after an analysis and sets period, detectedHz and targetRatio. */
+    void updateTarget();
+
     SpliceLimits spliceLimits() const;
 
     /** Moves the read head by whole periods when it has left its band around ideal (the ideal
@@ -130,20 +182,8 @@ struct PsolaShifter
         268435456;             ///< samples since the last voiced analysis, in hops; stops past 2^28
     double vibratoPhase = 0.0; ///< radians, 0..2 pi
     bool lowLatency = false;
-    float amount = 1.0f; ///< correction amount, 0..1
-    float retuneMs = 40.0f;
-    float mix = 1.0f; ///< share of the shifted signal, 0..1
-    float vibratoCents = 0.0f;
-    float vibratoHz = 5.5f;
-    double tonicHz = 261.6255653005986; ///< frequency of degree 0
-    bool scaleSet = false;
-    bool degreeOn[24] = {};
-    bool degreeBypass[24] = {};
-    std::uint32_t scaleKey = 0xFFFFFFFFu; ///< bit i = degreeOn[i]; all ones matches no 24-bit set
-    double degreeCents[24] = {0,   50,  100, 150, 200, 250, 300, 350, 400,  450,  500,  550,
-                              600, 650, 700, 750, 800, 850, 900, 950, 1000, 1050, 1100, 1150};
-    ///< pitch of degree i in cents above the tonic: 50 i plus its offset
-    float givenOffsetCents[24] = {};      ///< the offsets last handed to setScale, as given
+    Settings perBlock;
+    StepScale stepScale;
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
     AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };

@@ -58,7 +58,7 @@ Outcome torture (double rate, int blockSize, const std::vector<float>& input, st
                 else
                     outcome.peak = std::max (outcome.peak, std::abs (x));
             }
-        if (p.getLatencySamples() != p.getEngine().latency)
+        if (p.getLatencySamples() != p.getEngine().latencySamples())
             ++outcome.latencyMismatches;
     }
     return outcome;
@@ -213,7 +213,7 @@ TEST (HostTorture, AutomationAndStateSavesFromASecondThreadWhileAudioRuns)
                 for (int i = 0; i < blockSize; ++i)
                     if (!std::isfinite (buffer.getSample (ch, i)))
                         ++outcome.nonFinite;
-            if (p.getLatencySamples() != p.getEngine().latency)
+            if (p.getLatencySamples() != p.getEngine().latencySamples())
                 ++outcome.latencyMismatches;
         }
     stop = true;

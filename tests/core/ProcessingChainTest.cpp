@@ -137,8 +137,8 @@ TEST (ProcessingChain, LowLatencyIsReportedAtTheNextBlock)
         EXPECT_EQ (p.getLatencySamples(), r.normal); // nothing happens until the audio thread sees it
         p.processBlock (buffer, midi);
         EXPECT_EQ (p.getLatencySamples(), r.low);
-        EXPECT_EQ (p.getEngine().latency, r.low);
-        EXPECT_TRUE (p.getEngine().tracker.lowLatency);
+        EXPECT_EQ (p.getEngine().latencySamples(), r.low);
+        EXPECT_TRUE (p.getEngine().periodTracker().lowLatency);
 
         // On and off again between two blocks: the audio thread never sees the change.
         setPlain (p, "lowlat", 0.0f);
@@ -180,7 +180,7 @@ TEST (ProcessingChain, StepTogglesReachTheEngineAfterTwoBlocks)
     juce::MidiBuffer midi;
     buffer.clear();
     auto block = [&] { p->processBlock (buffer, midi); };
-    auto engineHas = [&] (int step) { return p->getEngine().degreeOn[step]; };
+    auto engineHas = [&] (int step) { return p->getEngine().scale().isOn (step); };
 
     // The first block hands the toggles over at once (default scale: step 2 on, step 0 off).
     block();
@@ -207,9 +207,9 @@ TEST (ProcessingChain, StepTogglesReachTheEngineAfterTwoBlocks)
     // Bypass toggles travel with the scale.
     setPlain (*p, "b2", 1.0f);
     block();
-    EXPECT_FALSE (p->getEngine().degreeBypass[2]);
+    EXPECT_FALSE (p->getEngine().scale().isBypassed (2));
     block();
-    EXPECT_TRUE (p->getEngine().degreeBypass[2]);
+    EXPECT_TRUE (p->getEngine().scale().isBypassed (2));
 }
 
 TEST (ProcessingChain, EngineSettingsFollowTheParameters)
@@ -227,7 +227,7 @@ TEST (ProcessingChain, EngineSettingsFollowTheParameters)
     {
         setPlain (*p, "speed", s.speed);
         p->processBlock (buffer, midi);
-        EXPECT_FLOAT_EQ (p->getEngine().retuneMs, s.retuneMs) << "speed " << s.speed;
+        EXPECT_FLOAT_EQ (p->getEngine().settings().retuneMs, s.retuneMs) << "speed " << s.speed;
     }
 
     setPlain (*p, "amount", 40.0f);
@@ -237,11 +237,11 @@ TEST (ProcessingChain, EngineSettingsFollowTheParameters)
     setPlain (*p, "tuning", 442.0f);
     p->processBlock (buffer, midi);
     const auto& e = p->getEngine();
-    EXPECT_FLOAT_EQ (e.amount, 0.4f);
-    EXPECT_FLOAT_EQ (e.mix, 0.25f);
-    EXPECT_FLOAT_EQ (e.vibratoCents, 30.0f);
-    EXPECT_FLOAT_EQ (e.vibratoHz, 5.5f);
-    EXPECT_NEAR (e.tonicHz, 442.0, 1e-3);
+    EXPECT_FLOAT_EQ (e.settings().amount, 0.4f);
+    EXPECT_FLOAT_EQ (e.settings().mix, 0.25f);
+    EXPECT_FLOAT_EQ (e.settings().vibratoCents, 30.0f);
+    EXPECT_FLOAT_EQ (e.settings().vibratoHz, 5.5f);
+    EXPECT_NEAR (e.scale().tonicHz(), 442.0, 1e-3);
 }
 
 TEST (ProcessingChain, ReadoutsDescribeTheInputAgainstItsTarget)

@@ -1,7 +1,7 @@
+#include "OpenShifter.h"
 #include "PitchMeasure.h"
 #include "TestSignals.h"
 #include "TonicC.h"
-#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ struct Settings
 
 std::vector<float> render (const Settings& settings, std::vector<float> x, int blockSize = 256)
 {
-    PsolaShifter s;
-    s.lowLatency = settings.lowLatency;
+    OpenShifter s;
+    s.setLowLatency (settings.lowLatency);
     s.prepare (settings.rate, blockSize);
-    s.amount = settings.amount;
-    s.retuneMs = settings.retuneMs;
-    s.vibratoCents = settings.vibratoCents;
+    s.perBlock.amount = settings.amount;
+    s.perBlock.retuneMs = settings.retuneMs;
+    s.perBlock.vibratoCents = settings.vibratoCents;
     bool on[24] = {}, bypass[24] = {};
     for (const int d : settings.degrees)
         on[d] = true;
@@ -204,10 +204,10 @@ TEST (PsolaShifterEndToEnd, LongRunsOfLargeShiftsStayBounded)
         };
         const auto in = TestSignals::glidingTone (hzAt, rate, (int) (seconds * rate), 12);
 
-        PsolaShifter s;
-        s.lowLatency = low;
+        OpenShifter s;
+        s.setLowLatency (low);
         s.prepare (rate, 1);
-        s.retuneMs = 5.0f;
+        s.perBlock.retuneMs = 5.0f;
         bool on[24] = {}, bypass[24] = {};
         on[0] = true;
         s.setScale (on, bypass, kTonicC);

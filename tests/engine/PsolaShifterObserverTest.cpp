@@ -1,6 +1,6 @@
 #include "AllocationGuard.h"
+#include "OpenShifter.h"
 #include "TestSignals.h"
-#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ struct Recorder : PsolaShifter::AnalysisObserver
         if (calls < (int) indices.size())
         {
             indices[(size_t) calls] = sampleIndex;
-            writtenAtCall[(size_t) calls] = s.written;
+            writtenAtCall[(size_t) calls] =
+                static_cast<const OpenShifter&> (s).written; // the test runs an OpenShifter
         }
         ++calls;
     }
@@ -35,15 +36,15 @@ TEST (PsolaShifterObserver, ToldOfEveryAnalysisWithoutChangingAnOutputBit)
     Recorder recorder;
     for (int observed = 0; observed < 2; ++observed)
     {
-        PsolaShifter s;
+        OpenShifter s;
         bool degrees[24] = {}, bypass[24] = {};
         for (int k = 0; k < 24; k += 2)
             degrees[k] = true;
         s.setScale (degrees, bypass, 261.6255653005986);
-        s.vibratoCents = 20.0f;
+        s.perBlock.vibratoCents = 20.0f;
         s.prepare (44100.0, 512);
         if (observed == 1)
-            s.observer = &recorder;
+            s.setObserver (&recorder);
         auto x = voice;
         for (size_t i = 0; i < x.size(); i += 333)
         {

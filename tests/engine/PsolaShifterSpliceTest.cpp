@@ -1,5 +1,5 @@
+#include "OpenShifter.h"
 #include "TestSignals.h"
-#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // put at any drift from its ideal place.
 struct Rig
 {
-    PsolaShifter s;
+    OpenShifter s;
 
     Rig (const std::vector<float>& x, double rate = 44100.0, bool low = false, double periodSamples = 220.5)
     {
-        s.lowLatency = low;
+        s.setLowLatency (low);
         s.prepare (rate, 512);
         for (size_t n = 0; n < x.size(); ++n)
             s.history[n & 0xFFFF] = x[n];
@@ -70,8 +70,8 @@ TEST (PsolaShifterSplice, LimitsAt44100)
     };
     for (const auto& c : cases)
     {
-        PsolaShifter s;
-        s.lowLatency = c.low;
+        OpenShifter s;
+        s.setLowLatency (c.low);
         s.prepare (44100.0, 512);
         s.period = c.period;
         const auto limits = s.spliceLimits();

@@ -1,5 +1,5 @@
+#include "OpenShifter.h"
 #include "TonicC.h"
-#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ double hzAtExactCents (double tonic, double cents)
 }
 
 // One valid analysis of the given frequency, as the tracker would report it.
-void analyseValid (PsolaShifter& s, double hz, double confidence = 0.9)
+void analyseValid (OpenShifter& s, double hz, double confidence = 0.9)
 {
     s.tracker.outputValid = true;
     s.tracker.outputPeriod = s.sampleRate / hz;
@@ -44,7 +44,7 @@ void analyseValid (PsolaShifter& s, double hz, double confidence = 0.9)
     s.updateTarget();
 }
 
-void analyseInvalid (PsolaShifter& s, double confidence = 0.2)
+void analyseInvalid (OpenShifter& s, double confidence = 0.2)
 {
     s.tracker.outputValid = false;
     s.tracker.confidence = confidence;
@@ -90,7 +90,7 @@ TEST (PsolaShifterTargets, DegreeSelection)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        PsolaShifter s;
+        OpenShifter s;
         s.setScale (c.scale.on, c.scale.bypass, kTonicC);
         s.lastDegree = c.held;
         const double hz = hzAtExactCents (kTonicC, c.inputCents);
@@ -100,7 +100,7 @@ TEST (PsolaShifterTargets, DegreeSelection)
         const double expected =
             std::isnan (c.targetCents) ? hz : kTonicC * std::exp2 (c.targetCents / 1200.0);
 
-        const double snapped = s.snapTarget (hz);
+        const double snapped = s.scale().snap (hz);
         EXPECT_EQ (s.lastDegree, c.held) << "snapTarget must not change state";
         const double held = s.heldTarget (hz);
         EXPECT_NEAR (held, expected, expected * 1e-12)
@@ -121,10 +121,10 @@ TEST (PsolaShifterTargets, NonPositiveInputOrTonicIsReturnedUnchanged)
         {
             if (tonic > 0.0 && hz > 0.0)
                 continue;
-            PsolaShifter s;
+            OpenShifter s;
             s.setScale (sikah.on, sikah.bypass, tonic);
             s.lastDegree = 10;
-            EXPECT_EQ (s.snapTarget (hz), hz) << "tonic " << tonic << ", input " << hz;
+            EXPECT_EQ (s.scale().snap (hz), hz) << "tonic " << tonic << ", input " << hz;
             EXPECT_EQ (s.heldTarget (hz), hz) << "tonic " << tonic << ", input " << hz;
             EXPECT_EQ (s.lastDegree, 10);
         }
@@ -148,10 +148,10 @@ TEST (PsolaShifterTargets, RatioFromAmount)
     const Scale sikah = makeScale ({2, 6, 10, 13, 16, 20, 23});
     for (const auto& c : cases)
     {
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (44100.0, 512);
         s.setScale (sikah.on, sikah.bypass, kTonicC);
-        s.amount = c.amount;
+        s.perBlock.amount = c.amount;
         analyseValid (s, c.inputHz, 0.87);
         EXPECT_NEAR (s.targetRatio, c.ratio, 1e-12) << "amount " << c.amount << ", " << c.inputHz << " Hz";
         EXPECT_NEAR (s.detectedHz, c.inputHz, 1e-9);
@@ -169,7 +169,7 @@ TEST (PsolaShifterTargets, BypassedOrEmptyScaleAsksForRatioOne)
 {
     for (const auto& scale : {makeScale ({6, 8}, {6}), makeScale ({}), makeScale ({}, {6})})
     {
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (44100.0, 512);
         s.setScale (scale.on, scale.bypass, kTonicC);
         analyseValid (s, 320.0);
@@ -181,7 +181,7 @@ TEST (PsolaShifterTargets, BypassedOrEmptyScaleAsksForRatioOne)
 // The tracker's period is limited to 65..1100 Hz before anything is derived from it.
 TEST (PsolaShifterTargets, PeriodIsLimited)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (48000.0, 512);
     s.tracker.outputValid = true;
     s.tracker.outputPeriod = 10.0;
@@ -217,33 +217,34 @@ TEST (PsolaShifterTargets, SetScaleForgetsTheHeldDegreeOnlyOnRealChanges)
     };
     for (const auto& c : cases)
     {
-        PsolaShifter s;
-        EXPECT_FALSE (s.scaleSet);
+        OpenShifter s;
+        EXPECT_FALSE (s.scale().isSet());
         s.setScale (base.on, base.bypass, kTonicC);
-        EXPECT_TRUE (s.scaleSet);
-        EXPECT_EQ (s.scaleKey, (1u << 6) | (1u << 8));
+        EXPECT_TRUE (s.scale().isSet());
+        EXPECT_EQ (s.scale().onMask(), (1u << 6) | (1u << 8));
         s.heldTarget (kTonicC * std::exp2 (310.0 / 1200.0));
         ASSERT_EQ (s.lastDegree, 6);
         s.setScale (c.next.on, c.next.bypass, c.tonic);
         EXPECT_EQ (s.lastDegree, c.keeps ? 6 : -1) << c.name;
-        EXPECT_EQ (s.tonicHz, c.tonic) << c.name;
+        EXPECT_EQ (s.scale().tonicHz(), c.tonic) << c.name;
         for (int i = 0; i < 24; ++i)
-            EXPECT_TRUE (s.degreeOn[i] == c.next.on[i] && s.degreeBypass[i] == c.next.bypass[i]) << c.name;
+            EXPECT_TRUE (s.scale().isOn (i) == c.next.on[i] && s.scale().isBypassed (i) == c.next.bypass[i])
+                << c.name;
     }
 
     // The very first setScale always starts without a held degree, even for an empty set.
-    PsolaShifter fresh;
+    OpenShifter fresh;
     fresh.lastDegree = 3;
     const Scale empty;
     fresh.setScale (empty.on, empty.bypass, kTonicC);
     EXPECT_EQ (fresh.lastDegree, -1);
-    EXPECT_EQ (fresh.scaleKey, 0u);
+    EXPECT_EQ (fresh.scale().onMask(), 0u);
 }
 
 // At 44.1 kHz (hop 132): release after more than 1102 samples, forget after more than 5292.
 TEST (PsolaShifterTargets, ReleaseAndForgetAfterInvalidAnalyses)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     const Scale sikah = makeScale ({2, 6, 10, 13, 16, 20, 23});
     s.setScale (sikah.on, sikah.bypass, kTonicC);
@@ -272,7 +273,7 @@ TEST (PsolaShifterTargets, ReleaseAndForgetAfterInvalidAnalyses)
 
 TEST (PsolaShifterTargets, FreshShifterStaysReleasedWithoutOverflow)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (192000.0, 512);
     s.targetRatio = 1.2;
     for (int k = 0; k < 1000; ++k)

@@ -1,5 +1,5 @@
-#include "engine/PsolaShifter.h"
 #include "AllocationGuard.h"
+#include "OpenShifter.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace
 {
 // Runs the shifter over a whole signal in blocks of blockSize, returning the output.
-std::vector<float> run (PsolaShifter& shifter, std::vector<float> x, int blockSize = 256)
+std::vector<float> run (OpenShifter& shifter, std::vector<float> x, int blockSize = 256)
 {
     for (size_t i = 0; i < x.size(); i += (size_t) blockSize)
         shifter.process (x.data() + i, (int) std::min<size_t> ((size_t) blockSize, x.size() - i));
@@ -19,7 +19,7 @@ std::vector<float> run (PsolaShifter& shifter, std::vector<float> x, int blockSi
 }
 
 // A shifter with its history filled by hand: absolute sample n holds x[n].
-void fillHistory (PsolaShifter& shifter, const std::vector<float>& x)
+void fillHistory (OpenShifter& shifter, const std::vector<float>& x)
 {
     for (size_t n = 0; n < x.size(); ++n)
         shifter.history[n & 0xFFFF] = x[n];
@@ -61,13 +61,13 @@ TEST (PsolaShifter, ConfigurationBeforeAndAfterPrepare)
         for (const bool low : {false, true})
         {
             SCOPED_TRACE (testing::Message() << "rate " << row.rate << (low ? " low latency" : " normal"));
-            PsolaShifter s;
-            s.lowLatency = low;
+            OpenShifter s;
+            s.setLowLatency (low);
             if (row.rate > 0.0)
             {
                 // Leave traces of running state and settings: prepare must reset the first, keep the second.
-                s.amount = 0.25f;
-                s.mix = 0.5f;
+                s.perBlock.amount = 0.25f;
+                s.perBlock.mix = 0.5f;
                 s.lastDegree = 5;
                 s.targetRatio = 1.3;
                 s.written = 12345;
@@ -78,25 +78,25 @@ TEST (PsolaShifter, ConfigurationBeforeAndAfterPrepare)
                 EXPECT_EQ (s.tracker.refHoldLimit, row.refHoldLimit);
                 EXPECT_EQ (s.history.size(), 65536u);
                 EXPECT_EQ (s.sinc, PsolaShifter::sincTable().taps.data());
-                EXPECT_EQ (s.amount, 0.25f);
-                EXPECT_EQ (s.mix, 0.5f);
+                EXPECT_EQ (s.perBlock.amount, 0.25f);
+                EXPECT_EQ (s.perBlock.mix, 0.5f);
             }
             else
             {
                 EXPECT_EQ (s.sampleRate, 44100.0);
-                EXPECT_EQ (s.latency, 822); // lowLatency set after construction does not move it
+                EXPECT_EQ (s.latency, low ? 403 : 822); // the mode moves the latency, prepared or not
                 EXPECT_TRUE (s.history.empty());
                 EXPECT_EQ (s.sinc, nullptr);
-                EXPECT_EQ (s.amount, 1.0f);
-                EXPECT_EQ (s.retuneMs, 40.0f);
-                EXPECT_EQ (s.mix, 1.0f);
-                EXPECT_EQ (s.vibratoCents, 0.0f);
-                EXPECT_EQ (s.vibratoHz, 5.5f);
-                EXPECT_EQ (s.tonicHz, 261.6255653005986);
-                EXPECT_FALSE (s.scaleSet);
-                EXPECT_EQ (s.scaleKey, 0xFFFFFFFFu);
+                EXPECT_EQ (s.perBlock.amount, 1.0f);
+                EXPECT_EQ (s.perBlock.retuneMs, 40.0f);
+                EXPECT_EQ (s.perBlock.mix, 1.0f);
+                EXPECT_EQ (s.perBlock.vibratoCents, 0.0f);
+                EXPECT_EQ (s.perBlock.vibratoHz, 5.5f);
+                EXPECT_EQ (s.scale().tonicHz(), 261.6255653005986);
+                EXPECT_FALSE (s.scale().isSet());
+                EXPECT_EQ (s.scale().onMask(), 0xFFFFFFFFu);
                 for (int i = 0; i < 24; ++i)
-                    EXPECT_FALSE (s.degreeOn[i] || s.degreeBypass[i]);
+                    EXPECT_FALSE (s.scale().isOn (i) || s.scale().isBypassed (i));
             }
             EXPECT_EQ (s.latencyNormal, row.latencyNormal);
             EXPECT_EQ (s.latencyLow, row.latencyLow);
@@ -126,6 +126,68 @@ TEST (PsolaShifter, ConfigurationBeforeAndAfterPrepare)
             EXPECT_EQ (s.lastDegree, -1);
         }
     }
+}
+
+// The latency mode is one switch: the reported latency, the read head's target and the tracker's window
+// follow it together, before and after prepare, and back.
+TEST (PsolaShifter, LowLatencySwitchMovesLatencyAndTrackerTogether)
+{
+    OpenShifter s;
+    for (const bool prepared : {false, true})
+    {
+        if (prepared)
+            s.prepare (48000.0, 512);
+        for (const bool low : {true, false, true})
+        {
+            s.setLowLatency (low);
+            EXPECT_EQ (s.isLowLatency(), low);
+            EXPECT_EQ (s.periodTracker().lowLatency, low);
+            EXPECT_EQ (s.latencySamples(), low ? s.latencyLow : s.latencyNormal);
+        }
+    }
+    EXPECT_EQ (s.latencySamples(), 433); // 48 kHz, low
+}
+
+// A setting that is not a finite number never reaches the engine: the field keeps its last value, the
+// others still change.
+TEST (PsolaShifter, SettingsThatAreNotNumbersKeepTheLastValue)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float PsolaShifter::Settings::*field;
+        const char* name;
+    };
+    const Case cases[] = {{&PsolaShifter::Settings::amount, "amount"},
+                          {&PsolaShifter::Settings::retuneMs, "retuneMs"},
+                          {&PsolaShifter::Settings::mix, "mix"},
+                          {&PsolaShifter::Settings::vibratoCents, "vibratoCents"},
+                          {&PsolaShifter::Settings::vibratoHz, "vibratoHz"}};
+    for (const auto& c : cases)
+        for (const float bad : {nan, inf, -inf})
+        {
+            PsolaShifter s;
+            PsolaShifter::Settings good;
+            good.amount = 0.5f;
+            good.retuneMs = 12.0f;
+            good.mix = 0.75f;
+            good.vibratoCents = 3.0f;
+            good.vibratoHz = 6.0f;
+            s.setSettings (good);
+
+            PsolaShifter::Settings next;
+            next.amount = 0.25f;
+            next.retuneMs = 30.0f;
+            next.mix = 0.5f;
+            next.vibratoCents = 7.0f;
+            next.vibratoHz = 4.0f;
+            next.*c.field = bad;
+            s.setSettings (next);
+            for (const auto& other : cases)
+                EXPECT_EQ (s.settings().*other.field,
+                           other.field == c.field ? good.*other.field : next.*other.field)
+                    << other.name << " after a bad " << c.name << " (" << bad << ")";
+        }
 }
 
 TEST (PsolaShifter, SincTableRows)
@@ -176,7 +238,7 @@ TEST (PsolaShifter, SincTableRows)
 // this pins the table's orientation (tap j reads i - 7 + j) and the blend between rows.
 TEST (PsolaShifter, ReadInterpReconstructsABandLimitedSignal)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     const double hz = 1234.5;
     const auto x = TestSignals::sine (hz, 44100.0, 4000, 0.5f);
@@ -202,7 +264,7 @@ TEST (PsolaShifter, ReadInterpReconstructsABandLimitedSignal)
 
 TEST (PsolaShifter, ReadInterpClampsToWrittenSamples)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     fillHistory (s, TestSignals::noise (1000, 0.5f, 3));
     // Beyond the clamp the history holds garbage that a read must never touch.
@@ -226,7 +288,7 @@ TEST (PsolaShifter, ReadInterpClampsToWrittenSamples)
 // anywhere else.
 TEST (PsolaShifter, ReadInterpAcrossTheHistoryWrap)
 {
-    PsolaShifter wrapped, plain;
+    OpenShifter wrapped, plain;
     wrapped.prepare (44100.0, 512);
     plain.prepare (44100.0, 512);
     const auto x = TestSignals::noise (40, 0.5f, 9);
@@ -250,10 +312,10 @@ TEST (PsolaShifter, StartUpIsExactSilenceWhateverTheMix)
     for (const float mix : {0.0f, 0.5f, 1.0f})
         for (const bool low : {false, true})
         {
-            PsolaShifter s;
-            s.lowLatency = low;
+            OpenShifter s;
+            s.setLowLatency (low);
             s.prepare (44100.0, 512);
-            s.mix = mix;
+            s.perBlock.mix = mix;
             const auto in = TestSignals::noise (2000, 0.5f, 5);
             const auto out = run (s, in, 100);
             const size_t silent = (size_t) s.latency + 9; // 831 normal, 412 low
@@ -272,8 +334,8 @@ TEST (PsolaShifter, TransparentAtRatioOne)
     for (const double rate : {44100.0, 48000.0})
         for (const bool low : {false, true})
         {
-            PsolaShifter s;
-            s.lowLatency = low;
+            OpenShifter s;
+            s.setLowLatency (low);
             s.prepare (rate, 512);
             const auto in = TestSignals::sungVoice (rate, 2.0, 11);
             std::vector<float> out = in;
@@ -294,10 +356,10 @@ TEST (PsolaShifter, TransparentAtRatioOne)
 
 TEST (PsolaShifter, DryMixIsTheExactlyDelayedInput)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (48000.0, 512);
-    s.mix = 0.0f;
-    s.vibratoCents = 50.0f; // the wet path moves, the dry path must not care
+    s.perBlock.mix = 0.0f;
+    s.perBlock.vibratoCents = 50.0f; // the wet path moves, the dry path must not care
     const auto in = TestSignals::sungVoice (48000.0, 1.0, 3);
     const auto out = run (s, in, 64);
     for (size_t n = (size_t) s.latency + 9; n < in.size(); ++n)
@@ -319,11 +381,11 @@ TEST (PsolaShifter, BadSamplesBehaveAsZero)
     }
     for (const float mix : {0.0f, 0.7f, 1.0f})
     {
-        PsolaShifter a, b;
+        OpenShifter a, b;
         a.prepare (44100.0, 512);
         b.prepare (44100.0, 512);
-        a.mix = b.mix = mix;
-        a.vibratoCents = b.vibratoCents = 30.0f;
+        a.perBlock.mix = b.perBlock.mix = mix;
+        a.perBlock.vibratoCents = b.perBlock.vibratoCents = 30.0f;
         const auto outBad = run (a, in, 128);
         const auto outClean = run (b, clean, 128);
         for (size_t n = 0; n < in.size(); ++n)
@@ -331,7 +393,7 @@ TEST (PsolaShifter, BadSamplesBehaveAsZero)
     }
 
     // Just below the limit a sample is kept as it is.
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     float edge[] = {999999.94f, -999999.94f, 1e6f};
     s.process (edge, 3);
@@ -342,9 +404,9 @@ TEST (PsolaShifter, BadSamplesBehaveAsZero)
 
 TEST (PsolaShifter, NoSubnormalOutput)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
-    s.mix = 0.5f;
+    s.perBlock.mix = 0.5f;
     std::vector<float> in (5000);
     for (size_t n = 0; n < in.size(); ++n)
         in[n] =
@@ -367,10 +429,10 @@ TEST (PsolaShifter, VibratoModulatesTheStepWithinLimits)
          {Case{1.0, 50.0f}, Case{1.6, 50.0f}, Case{0.6, 25.0f}, Case{1.0, 0.01f}, Case{1.0, 0.011f}})
     {
         SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", depth " << c.depth);
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (44100.0, 512);
-        s.vibratoCents = c.depth;
-        s.vibratoHz = 40.0f; // several cycles within the run
+        s.perBlock.vibratoCents = c.depth;
+        s.perBlock.vibratoHz = 40.0f; // several cycles within the run
         auto in = TestSignals::sine (200.0, 44100.0, 2000);
         run (s, std::vector<float> (in.begin(), in.begin() + 900), 900); // places the head
         s.hopCountdown = 1 << 30;                                        // no analysis resets the ratio
@@ -423,7 +485,7 @@ TEST (PsolaShifter, CrossfadeBlendAndGain)
     };
     for (const auto& c : cases)
     {
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (44100.0, 512);
         auto in = TestSignals::noise (3000, 0.5f, 21);
         run (s, std::vector<float> (in.begin(), in.begin() + 2000), 2000);
@@ -447,13 +509,13 @@ TEST (PsolaShifter, CrossfadeBlendAndGain)
 // process() runs on the audio thread: no allocation, through analyses, splices and a mode switch.
 TEST (PsolaShifter, ProcessNeverAllocates)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     bool degrees[24] = {}, bypass[24] = {};
     for (const int d : {2, 6, 10, 13, 16, 20, 23})
         degrees[d] = true;
     s.setScale (degrees, bypass, 261.6255653005986);
-    s.vibratoCents = 20.0f;
+    s.perBlock.vibratoCents = 20.0f;
     auto voice = TestSignals::sungVoice (44100.0, 4.0, 5);
     voice[1234] = std::numeric_limits<float>::quiet_NaN();
 
@@ -463,9 +525,7 @@ TEST (PsolaShifter, ProcessNeverAllocates)
     {
         if (i % 44100 < 97) // switch the latency mode every second
         {
-            s.lowLatency = !s.lowLatency;
-            s.tracker.lowLatency = s.lowLatency;
-            s.latency = s.lowLatency ? s.latencyLow : s.latencyNormal;
+            s.setLowLatency (!s.isLowLatency());
         }
         const int n = (int) std::min<size_t> (97, voice.size() - i);
         const bool fading = s.fadeLeft > 0;
@@ -490,14 +550,12 @@ TEST (PsolaShifter, LowLatencySwitchWhileRunning)
         std::vector<float> out = in;
         const size_t switchAt = 22050;
 
-        PsolaShifter t;
-        t.lowLatency = !toLow;
+        OpenShifter t;
+        t.setLowLatency (!toLow);
         t.prepare (rate, 512);
         t.process (out.data(), (int) switchAt);
         // Switch as the processor does: flags and latency, nothing else.
-        t.lowLatency = toLow;
-        t.tracker.lowLatency = toLow;
-        t.latency = toLow ? t.latencyLow : t.latencyNormal;
+        t.setLowLatency (toLow);
         const double driftBefore = t.readPos - (double) (t.written - t.latency);
 
         std::vector<double> jumps;
@@ -546,19 +604,18 @@ TEST (PsolaShifter, OutputDoesNotDependOnTheBlockSize)
 
     const auto render = [&] (int blockSize, int& splices)
     {
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (rate, blockSize);
         s.setScale (degrees, bypass, 261.6255653005986);
-        s.retuneMs = 5.0f;
-        s.vibratoCents = 15.0f;
+        s.perBlock.retuneMs = 5.0f;
+        s.perBlock.vibratoCents = 15.0f;
         auto x = voice;
         splices = 0;
         for (size_t i = 0; i < x.size();)
         {
             if (i == switchAt)
             {
-                s.lowLatency = s.tracker.lowLatency = true;
-                s.latency = s.latencyLow;
+                s.setLowLatency (true);
             }
             const size_t segmentEnd = i < switchAt ? switchAt : x.size();
             const int n = (int) std::min<size_t> ((size_t) blockSize, segmentEnd - i);
@@ -587,11 +644,12 @@ namespace
 // process() written out sample by sample from the public pieces, the plain way: every read through
 // readInterp(), every sample offered to maybeSplice(). The real process() batches and reorders
 // work for speed; it must still give exactly this.
-void referenceProcess (PsolaShifter& s, float* samples, int count)
+void referenceProcess (OpenShifter& s, float* samples, int count)
 {
-    const double a = std::exp (-1.0 / std::max (1.0, s.retuneMs * 0.001 * s.sampleRate));
+    const double a = std::exp (-1.0 / std::max (1.0, s.perBlock.retuneMs * 0.001 * s.sampleRate));
     const double cV = std::clamp (1.0 - a, 2e-5, 1.0);
-    const double tau = s.retuneMs < 10.0f ? 0.01 : std::min (60.0, (double) s.retuneMs) * 0.001;
+    const double tau =
+        s.perBlock.retuneMs < 10.0f ? 0.01 : std::min (60.0, (double) s.perBlock.retuneMs) * 0.001;
     const double cU = std::clamp (1.0 - std::exp (-1.0 / std::max (1.0, s.sampleRate * tau)), 2e-5, 1.0);
     for (int i = 0; i < count; ++i)
     {
@@ -624,10 +682,10 @@ void referenceProcess (PsolaShifter& s, float* samples, int count)
         }
         s.ratio = previous + (s.targetRatio - previous) * (s.voiced ? cV : cU);
         double r = s.ratio;
-        if (s.vibratoCents > 0.01f)
+        if (s.perBlock.vibratoCents > 0.01f)
         {
-            r = r * std::exp2 (std::sin (s.vibratoPhase) * s.vibratoCents / 1200.0);
-            s.vibratoPhase += 2.0 * M_PI * s.vibratoHz / s.sampleRate;
+            r = r * std::exp2 (std::sin (s.vibratoPhase) * s.perBlock.vibratoCents / 1200.0);
+            s.vibratoPhase += 2.0 * M_PI * s.perBlock.vibratoHz / s.sampleRate;
             if (s.vibratoPhase > 2.0 * M_PI)
                 s.vibratoPhase -= 2.0 * M_PI;
         }
@@ -644,7 +702,7 @@ void referenceProcess (PsolaShifter& s, float* samples, int count)
         }
         else
             wet = s.readInterp (s.readPos);
-        samples[i] = wet * s.mix + (1.0f - s.mix) * s.history[(size_t) (base & 0xFFFF)];
+        samples[i] = wet * s.perBlock.mix + (1.0f - s.perBlock.mix) * s.history[(size_t) (base & 0xFFFF)];
         s.readPos += step;
         if (s.fadeLeft <= 0)
             s.maybeSplice ((double) (base + 1));
@@ -676,14 +734,14 @@ TEST (PsolaShifter, ProcessMatchesTheSampleBySampleAlgorithm)
             degrees[d] = true;
         bypass[14] = true;
 
-        PsolaShifter fast, plain;
+        OpenShifter fast, plain;
         for (auto* s : {&fast, &plain})
         {
             s->prepare (c.rate, c.blockSize);
             s->setScale (degrees, bypass, 261.6255653005986);
-            s->mix = c.mix;
-            s->vibratoCents = c.vibrato;
-            s->retuneMs = c.retuneMs;
+            s->perBlock.mix = c.mix;
+            s->perBlock.vibratoCents = c.vibrato;
+            s->perBlock.retuneMs = c.retuneMs;
         }
         auto a = voice, b = voice;
         int splices = 0;
@@ -692,8 +750,7 @@ TEST (PsolaShifter, ProcessMatchesTheSampleBySampleAlgorithm)
             if (i / (size_t) c.blockSize == 200) // a mode switch on the way
                 for (auto* s : {&fast, &plain})
                 {
-                    s->lowLatency = s->tracker.lowLatency = true;
-                    s->latency = s->latencyLow;
+                    s->setLowLatency (true);
                 }
             const int n = (int) std::min<size_t> ((size_t) c.blockSize, voice.size() - i);
             fast.process (a.data() + i, n);

@@ -75,8 +75,8 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
     if (row.voiced)
     {
         const auto& engine = processor.getEngine();
-        row.detectedHz = engine.detectedHz;
-        row.targetHz = engine.snapTarget (engine.detectedHz);
+        row.detectedHz = engine.detectedPitchHz();
+        row.targetHz = engine.scale().snap (row.detectedHz);
     }
     line = PitchCsv::formatRow (row);
     line << '\n';

@@ -1,5 +1,5 @@
 #include "core/graph/PitchRecordFifo.h"
-#include "engine/PsolaShifter.h"
+#include "OpenShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST (PitchRecordFifo, TwoThreadsLoseNothingButWhatAFullQueueDrops)
 
 TEST (PitchRecordFifo, RecordOfAnAnalysisCarriesTheRatioWithVibrato)
 {
-    PsolaShifter s;
+    OpenShifter s;
     s.sampleRate = 48000.0;
     s.voiced = true;
     s.detectedHz = 220.0;
@@ -106,7 +106,7 @@ TEST (PitchRecordFifo, RecordOfAnAnalysisCarriesTheRatioWithVibrato)
     s.ratio = std::exp2 (30.0 / 1200.0);
 
     // Vibrato of 20 cents at a quarter of its cycle adds its whole depth; without vibrato none.
-    s.vibratoCents = 20.0f;
+    s.perBlock.vibratoCents = 20.0f;
     s.vibratoPhase = std::acos (0.0);
     auto r = pitchRecordOf (s, 96000);
     EXPECT_DOUBLE_EQ (r.seconds, 2.0);
@@ -115,7 +115,7 @@ TEST (PitchRecordFifo, RecordOfAnAnalysisCarriesTheRatioWithVibrato)
     EXPECT_TRUE (r.voiced);
     EXPECT_NEAR (1200.0 * std::log2 (r.ratio), 50.0, 0.01);
 
-    s.vibratoCents = 0.0f;
+    s.perBlock.vibratoCents = 0.0f;
     EXPECT_NEAR (1200.0 * std::log2 (pitchRecordOf (s, 0).ratio), 30.0, 0.01);
 
     // Released: no pitch, whatever the ratio still is.

@@ -113,7 +113,7 @@ TEST (OffsetsState, HandOverReachesTheEngineWholeAndWithoutAllocating)
     TuneProcessor p;
     p.prepareToPlay (44100.0, 256);
     runBlocks (p, 2);
-    EXPECT_EQ (p.getEngine().degreeCents[7], 350.0);
+    EXPECT_EQ (p.getEngine().scale().centsOf (7), 350.0);
 
     auto set = offsetsWith ({{7, -10.0f}, {0, 25.5f}});
     p.stepOffsets.store (set);
@@ -122,12 +122,12 @@ TEST (OffsetsState, HandOverReachesTheEngineWholeAndWithoutAllocating)
     {
         AllocationGuard guard;
         p.processBlock (buffer, midi);
-        EXPECT_EQ (p.getEngine().degreeCents[7], 350.0); // one block: not yet
+        EXPECT_EQ (p.getEngine().scale().centsOf (7), 350.0); // one block: not yet
         p.processBlock (buffer, midi);
         EXPECT_EQ (guard.count(), 0u);
     }
-    EXPECT_EQ (p.getEngine().degreeCents[7], 340.0);
-    EXPECT_EQ (p.getEngine().degreeCents[0], 25.5);
+    EXPECT_EQ (p.getEngine().scale().centsOf (7), 340.0);
+    EXPECT_EQ (p.getEngine().scale().centsOf (0), 25.5);
 
     // Offsets that change every block never reach the engine half-way: it keeps the last stable set.
     for (int b = 0; b < 6; ++b)
@@ -135,10 +135,10 @@ TEST (OffsetsState, HandOverReachesTheEngineWholeAndWithoutAllocating)
         set[7] = (float) (b % 2 == 0 ? -20 : -30);
         p.stepOffsets.store (set);
         runBlocks (p, 1);
-        EXPECT_EQ (p.getEngine().degreeCents[7], 340.0);
+        EXPECT_EQ (p.getEngine().scale().centsOf (7), 340.0);
     }
     runBlocks (p, 1);
-    EXPECT_EQ (p.getEngine().degreeCents[7], 320.0);
+    EXPECT_EQ (p.getEngine().scale().centsOf (7), 320.0);
 }
 
 TEST (OffsetsState, ValuesAreKeptAtTenthsOfACentWithinFiftyCents)

@@ -1,7 +1,7 @@
+#include "OpenShifter.h"
 #include "PitchMeasure.h"
 #include "TestSignals.h"
 #include "TonicC.h"
-#include "engine/PsolaShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +72,11 @@ TEST (PsolaShifterOffsets, SnapsToTheNearestOffsetPitch)
     };
     for (const auto& c : cases)
     {
-        PsolaShifter s;
+        OpenShifter s;
         s.prepare (44100.0, 512);
         s.setScale (c.scale.on, c.scale.bypass, kTonicC, c.scale.offsets);
         const double in = hzAt (c.inputCents);
-        for (const double target : {s.snapTarget (in), s.heldTarget (in)})
+        for (const double target : {s.scale().snap (in), s.heldTarget (in)})
         {
             if (std::isnan (c.targetCents))
                 EXPECT_EQ (target, in) << c.what;
@@ -98,7 +98,7 @@ TEST (PsolaShifterOffsets, HysteresisAndTiesUseOffsetPitches)
     // A glide up from 6 to 8 and back: each side holds until the other is more than 10 cents closer.
     const Step glide[] = {{330.0, 320.0}, {354.0, 320.0}, {354.9, 320.0}, {355.1, 380.0},
                           {346.0, 380.0}, {345.1, 380.0}, {344.9, 320.0}};
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     s.setScale (scale.on, scale.bypass, kTonicC, scale.offsets);
     for (const auto& step : glide)
@@ -108,17 +108,17 @@ TEST (PsolaShifterOffsets, HysteresisAndTiesUseOffsetPitches)
     // An exact tie between two offset pitches goes to the lower step, as on the grid: the tonic itself
     // (0 cents exactly) lies 25 cents from step 23 raised by 25 (1175) and from step 1 lowered by 25 (25).
     const OffsetScale tie = makeOffsetScale ({1, 23}, {{1, -25.0f}, {23, 25.0f}});
-    PsolaShifter t;
+    OpenShifter t;
     t.prepare (44100.0, 512);
     t.setScale (tie.on, tie.bypass, kTonicC, tie.offsets);
-    EXPECT_NEAR (centsAbove (t.snapTarget (kTonicC), kTonicC), 25.0, 1e-9);
+    EXPECT_NEAR (centsAbove (t.scale().snap (kTonicC), kTonicC), 25.0, 1e-9);
 }
 
 // A change of any offset forgets the held degree; handing over the same offsets again does not.
 TEST (PsolaShifterOffsets, AnOffsetChangeForgetsTheHeldDegree)
 {
     OffsetScale scale = makeOffsetScale ({6, 8});
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (44100.0, 512);
     s.setScale (scale.on, scale.bypass, kTonicC, scale.offsets);
     s.heldTarget (hzAt (330.0));
@@ -142,13 +142,12 @@ TEST (PsolaShifterOffsets, ZeroOffsetsAreBitIdenticalToTheGrid)
     for (const bool low : {false, true})
     {
         std::vector<float> grid = voice, zeros = voice;
-        PsolaShifter a, b;
+        OpenShifter a, b;
         for (auto* s : {&a, &b})
         {
-            s->lowLatency = low;
-            s->tracker.lowLatency = low;
+            s->setLowLatency (low);
             s->prepare (44100.0, 256);
-            s->retuneMs = 10.0f;
+            s->perBlock.retuneMs = 10.0f;
         }
         for (size_t i = 0; i < voice.size(); i += 256)
         {
@@ -174,9 +173,9 @@ TEST (PsolaShifterOffsets, ToneLandsOnAnOffsetStep)
     const double inputHz = kTonicD * std::exp2 (365.0 / 1200.0);
     auto x = TestSignals::harmonicTone (inputHz, rate, (int) (1.5 * rate), 12);
 
-    PsolaShifter s;
+    OpenShifter s;
     s.prepare (rate, 256);
-    s.retuneMs = 1.0f;
+    s.perBlock.retuneMs = 1.0f;
     for (size_t i = 0; i < x.size(); i += 256)
     {
         s.setScale (rast.on, rast.bypass, kTonicD, rast.offsets);
