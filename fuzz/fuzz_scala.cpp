@@ -1,7 +1,9 @@
 // The Scala tuning-file reader and the step placement. Properties: bounded work and no crash for any
-// bytes; a scale that places is exported and read back to the same steps and offsets (to 0.001 cent),
-// unless two of its steps sound at the same pitch class (step 23 at +50 c is the root's octave), which a
-// .scl file can hold only once.
+// bytes; a refusal's message is printable UTF-8 (what it quotes from the file is escaped); a scale that
+// places is exported and read back to the same steps and offsets (to 0.001 cent), unless two of its steps
+// sound at the same pitch class (step 23 at +50 c is the root's octave), which a .scl file can hold only
+// once.
+#include "core/text/Utf8Bytes.h"
 #include "core/tuning/ScalaScale.h"
 
 #include <algorithm>
@@ -12,6 +14,12 @@
 
 namespace
 {
+/** Well-formed UTF-8 without control characters: safe on a terminal. */
+bool printable (const std::string& message)
+{
+    return Utf8Bytes::shown (message) == message;
+}
+
 bool twoStepsShareAPitch (const Scala::Placement& p)
 {
     for (int a = 0; a < 24; ++a)
@@ -33,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto parsed = Scala::parse (std::string_view (reinterpret_cast<const char*> (data), size));
     if (!parsed.ok)
     {
-        (void) parsed.error.message();
+        if (!printable (parsed.error.message()))
+            std::abort();
         return 0;
     }
     const auto placed = Scala::place (parsed.scale);
+    if (!placed.ok && !printable (placed.error.message()))
+        std::abort();
     if (!placed.ok || twoStepsShareAPitch (placed.placement))
         return 0;
 

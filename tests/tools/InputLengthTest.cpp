@@ -1,3 +1,4 @@
+#include "DetectCommand.h"
 #include "RenderTestFiles.h"
 #include "Renderer.h"
 #include "TestSignals.h"
@@ -5,6 +6,8 @@
 #include "core/io/WatchedInput.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 // Files whose header claims more samples than they hold. The readers fill the missing part with
 // silence and report success, so a trusted claim of 2^32 samples meant hours of writing silence.
@@ -167,4 +170,40 @@ TEST (InputLength, AReaderThatStopsDecodingCannotRunOnPastWhatItsBytesHold)
     EXPECT_EQ (r.status, 2);
     EXPECT_NE (r.err.find ("truncated or its header is damaged"), std::string::npos) << r.err;
     EXPECT_FALSE (out.exists());
+}
+
+// mirvane-detect reads INPUT through the same path as the renderer: the same damaged files end it
+// at once with 2 (it once spun for minutes on a FLAC claiming 27 hours). A cut-short WAV is analysed
+// for what it holds (a recorder that crashed), which here is too little to decide.
+TEST (InputLength, TheDetectorStopsOnTheSameDamagedFiles)
+{
+    static const uint8_t stalls[] = {
+        0x66, 0x4c, 0x61, 0x43, 0x80, 0x00, 0x00, 0x22, 0x2c, 0x53, 0x69, 0x6b, 0x61, 0x00, 0x00, 0x00, 0x00,
+        0xff, 0x0a, 0xc4, 0x00, 0x40, 0xff, 0x00, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0x60, 0xa8, 0x38, 0x01,
+        0x00, 0x40, 0x60, 0x00, 0x00, 0x18, 0x00, 0x00, 0xff, 0xf8, 0x79, 0x08, 0x00, 0x0f, 0xff, 0x51, 0x00,
+        0x00, 0x00, 0x93, 0x24, 0xff, 0xf8, 0x79, 0x08, 0x01, 0x0f, 0xff, 0x3a, 0x00, 0x01, 0xf4, 0x0a, 0x1d,
+        0x87, 0xff, 0xf8, 0x79, 0x08, 0x00, 0x0f, 0xff, 0x51, 0x07, 0x00, 0x00, 0xff};
+    ScratchFolder folder;
+    ASSERT_TRUE (folder.file ("stalls.flac").replaceWithData (stalls, sizeof stalls));
+    const struct
+    {
+        juce::File file;
+        const char* reason;
+    } cases[] = {
+        {flacClaiming (folder, "c.flac", realSamples, (1ull << 36) - 1),
+         "truncated or its header is damaged"},
+        {flacClaiming (folder, "d.flac", realSamples, realSamples + 3 * 44100),
+         "truncated or its header is damaged"},
+        {folder.file ("stalls.flac"), "truncated or its header is damaged"},
+        {wavClaiming (folder, "a.wav", realSamples, 0x7ffffff0u), "not enough voiced audio"},
+        {wavClaiming (folder, "b.wav", realSamples, (realSamples + 3 * 44100) * 2),
+         "not enough voiced audio"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ (DetectCommand::run ({c.file.getFullPathName()}, out, err), 2) << c.file.getFileName();
+        EXPECT_NE (err.str().find (c.reason), std::string::npos) << c.file.getFileName() << ": " << err.str();
+        EXPECT_TRUE (out.str().empty());
+    }
 }

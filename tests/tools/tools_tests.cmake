@@ -8,6 +8,12 @@ add_test (NAME render_tool_command_line
     COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/render_cli.sh" $<TARGET_FILE:mirvane-render>)
 set_tests_properties (render_tool_command_line PROPERTIES LABELS tools TIMEOUT 60)
 
+# Both tools against endless and absent inputs (/dev/zero, FIFOs) and Ctrl+C / SIGTERM at every stage.
+add_test (NAME tools_endless_input_and_signals
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/tools/endless_input_cli.sh" $<TARGET_FILE:mirvane-render>
+            $<TARGET_FILE:mirvane-detect>)
+set_tests_properties (tools_endless_input_and_signals PROPERTIES LABELS tools TIMEOUT 300)
+
 # The saved-state regression inputs, shared with the core tests.
 target_compile_definitions (mirvane_tools_tests PRIVATE
     MIRVANE_STATE_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/core/state-fixtures")

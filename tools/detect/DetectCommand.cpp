@@ -2,6 +2,7 @@
 #include "DetectFile.h"
 #include "DetectReport.h"
 #include "core/text/NumberText.h"
+#include "core/text/Utf8Text.h"
 
 #include <cmath>
 
@@ -90,14 +91,16 @@ juce::String helpText()
            "  --top N           candidates to show, 1 to 8 (default 3)\n"
            "  --start SECONDS   analyse from this time (default 0)\n"
            "  --length SECONDS  analyse this much (default: to the end)\n"
-           "Exit status: 0 done, 2 bad arguments or input (including too little voiced audio to decide).\n";
+           "Exit status: 0 done, 2 bad arguments or input (including too little voiced audio to decide),\n"
+           "130 interrupted (Ctrl+C or SIGTERM).\n";
 }
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     auto badInput = [&err] (const juce::String& message)
     {
-        err << "mirvane-detect: " << message << std::endl;
+        // Messages quote arguments: control characters are shown escaped.
+        err << "mirvane-detect: " << Utf8Text::describe (message.toStdString()) << std::endl;
         return exitBadInput;
     };
 

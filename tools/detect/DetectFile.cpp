@@ -79,9 +79,10 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
         if (!reader->read (&buffer, 0, n, first + done, true, true))
             return fail ("INPUT could not be read past " +
                          juce::String (NumberText::fixed ((double) (first + done) / rate, 2)) + " s");
-        // As the renderer: a header claiming far more than the file holds stops the reading at once.
+        // As the renderer: a header claiming far more than the file holds stops the reading at once. A
+        // decoder reads at most a frame ahead, so the renderer's second and a small chunk of slack do.
         if (const auto why = AudioInput::farShort (*input.end, first + done + n, reader->lengthInSamples,
-                                                   rate, (juce::int64) rate + chunk);
+                                                   rate, (juce::int64) rate + 8192);
             why.isNotEmpty())
             return fail (why);
         const float scale = 1.0f / (float) buffer.getNumChannels();

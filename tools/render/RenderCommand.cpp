@@ -13,6 +13,7 @@
 #include "core/TuneProcessor.h"
 #include "core/io/AudioInput.h"
 #include "core/text/NumberText.h"
+#include "core/text/Utf8Text.h"
 
 #include <filesystem>
 
@@ -173,7 +174,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
 {
     auto complain = [&env] (const juce::String& message, int status)
     {
-        env.err << "mirvane-render: " << message << std::endl;
+        // Messages quote arguments and file contents: control characters are shown escaped.
+        env.err << "mirvane-render: " << Utf8Text::describe (message.toStdString()) << std::endl;
         return status;
     };
     auto badInput = [&] (const juce::String& message) { return complain (message, exitBadInput); };
@@ -264,6 +266,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         return badInput (r.getErrorMessage());
 
     // Everything is written under temporary names first.
+    if (env.writingStarts != nullptr)
+        env.writingStarts();
     std::vector<std::unique_ptr<PendingFile>> pending;
     for (const auto& t : targets)
     {
@@ -336,6 +340,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         plotFile->stream.reset();
     }
 
+    if (env.interrupt != nullptr && env.interrupt->load())
+        return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
     for (size_t i = 0; i < pending.size(); ++i)
         if (!pending[i]->temp.overwriteTargetFileWithTemporary())
             return complain ("could not move the finished file into place as " +

@@ -22,6 +22,9 @@ struct Environment
     std::ostream& err;
     bool showProgress = false;                    ///< stderr is a terminal
     const std::atomic<bool>* interrupt = nullptr; ///< set asynchronously to stop the render
+    /** Called just before the first file is created (until then an interrupt may end the process at
+        once: there is nothing to remove). */
+    void (*writingStarts)() = nullptr;
 };
 
 int run (const juce::StringArray& args, const Environment& env);

@@ -1,30 +1,17 @@
 #include "ArgumentText.h"
+#include "Interruption.h"
 #include "RenderCommand.h"
 
 #include <juce_events/juce_events.h>
 
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
-
-namespace
-{
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt (int)
-{
-    // Only a flag: the render loop stops at its next chunk and removes the temporary files.
-    interrupted.store (true);
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
     // The parameter tree and its notifications need the message manager, as in any host.
     juce::ScopedJuceInitialiser_GUI juceInit;
-
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
+    Interruption::install ("mirvane-render");
 
     juce::String error;
     const auto args = ArgumentText::decode ({argv + 1, argv + argc}, error);
@@ -34,6 +21,7 @@ int main (int argc, char** argv)
         return RenderCommand::exitBadInput;
     }
 
-    const RenderCommand::Environment env{std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &interrupted};
+    RenderCommand::Environment env{std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &Interruption::flag()};
+    env.writingStarts = Interruption::writingStarts;
     return RenderCommand::run (*args, env);
 }

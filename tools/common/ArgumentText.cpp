@@ -38,7 +38,7 @@ bool ArgumentText::workingFolderIsText (juce::String& error)
     if (!Utf8Text::isValid (path))
     {
         error << "the current folder's path \"" << Utf8Text::describe (path)
-              << "\" is not valid UTF-8; run mirvane-render from another folder";
+              << "\" is not valid UTF-8; run the tool from another folder";
         return false;
     }
     return true;
