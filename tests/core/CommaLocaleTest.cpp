@@ -1,3 +1,4 @@
+#include "PlainParameters.h"
 #include "ScopedLocale.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
@@ -13,13 +14,13 @@
 
 namespace
 {
-struct Snapshot
+struct LocaleSnapshot
 {
     bool on[24] = {};
     StepOffsets::Set offsets{};
     float amount = 0.0f, tuning = 0.0f;
 
-    explicit Snapshot (const TuneProcessor& p)
+    explicit LocaleSnapshot (const TuneProcessor& p)
     {
         for (int k = 0; k < 24; ++k)
             on[k] = p.apvts.getRawParameterValue (TuneParameters::degreeId (k))->load() > 0.5f;
@@ -28,12 +29,6 @@ struct Snapshot
         tuning = p.apvts.getRawParameterValue (TuneParameters::tuning)->load();
     }
 };
-
-void setPlain (TuneProcessor& p, const juce::String& id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 
 /** A processor with fractional values everywhere a number is written. */
 void makeFractional (TuneProcessor& p)
@@ -84,7 +79,7 @@ TEST_P (CommaLocale, StateRoundTripKeepsOffsetsAndValues)
 
     TuneProcessor restored;
     restored.setStateInformation (blob.getData(), (int) blob.getSize());
-    const Snapshot a (source), b (restored);
+    const LocaleSnapshot a (source), b (restored);
     EXPECT_EQ (b.offsets, a.offsets);
     EXPECT_EQ (b.amount, 37.5f);
     EXPECT_EQ (b.tuning, 441.5f);
@@ -106,7 +101,7 @@ TEST_P (CommaLocale, ScalaRoundTrip)
     TuneProcessor copy;
     const auto error = TuningActions::importText (copy, text);
     ASSERT_EQ (error.code, Scala::Error::Code::none) << error.message() << "\n" << text;
-    const Snapshot a (source), b (copy);
+    const LocaleSnapshot a (source), b (copy);
     EXPECT_TRUE (std::equal (a.on, a.on + 24, b.on));
     for (int k : {0, 2, 7, 16})
         EXPECT_NEAR (b.offsets[(size_t) k], a.offsets[(size_t) k], 0.001) << k;
@@ -126,7 +121,7 @@ TEST_P (CommaLocale, LibraryPresetsImport)
         TuneProcessor p;
         const auto error = TuningActions::importText (p, entry.text);
         EXPECT_EQ (error.code, Scala::Error::Code::none) << entry.idName << ": " << error.message();
-        const Snapshot s (p);
+        const LocaleSnapshot s (p);
         EXPECT_EQ (std::count (s.on, s.on + 24, true), 24) << entry.idName;
     }
 }

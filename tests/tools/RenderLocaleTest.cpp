@@ -13,21 +13,22 @@ using namespace RenderTestFiles;
 
 namespace
 {
-struct Outputs
+struct LocaleRenderOutputs
 {
-    Run run;
+    RenderTestFiles::Run run;
     juce::MemoryBlock audio;
     juce::String csv;
 };
 
-Outputs renderIn (const ScratchFolder& folder, const juce::String& tag)
+LocaleRenderOutputs renderInLocale (const ScratchFolder& folder, const juce::String& tag)
 {
     const auto out = folder.file ("out-" + tag + ".wav"), csv = folder.file ("pitch-" + tag + ".csv");
-    Outputs o;
-    o.run = run ({"--state", folder.file ("offsets.state").getFullPathName(), "--scl",
-                  folder.file ("rast.scl").getFullPathName(), "--offset", "7=-12.5", "--tuning", "441.5",
-                  "--amount", "87.5", "--set", "vibrato=12.5", "--pitch-csv", csv.getFullPathName(),
-                  folder.file ("in.wav").getFullPathName(), out.getFullPathName()});
+    LocaleRenderOutputs o;
+    o.run = RenderTestFiles::run ({"--state", folder.file ("offsets.state").getFullPathName(), "--scl",
+                                   folder.file ("rast.scl").getFullPathName(), "--offset", "7=-12.5",
+                                   "--tuning", "441.5", "--amount", "87.5", "--set", "vibrato=12.5",
+                                   "--pitch-csv", csv.getFullPathName(),
+                                   folder.file ("in.wav").getFullPathName(), out.getFullPathName()});
     out.loadFileAsData (o.audio);
     o.csv = csv.loadFileAsString();
     return o;
@@ -52,7 +53,7 @@ TEST (RenderLocale, CommaLocalesRenderTheSameBytes)
         ASSERT_TRUE (folder.file ("offsets.state").replaceWithData (state.getData(), state.getSize()));
     }
 
-    const auto reference = renderIn (folder, "c");
+    const auto reference = renderInLocale (folder, "c");
     ASSERT_EQ (reference.run.status, 0) << reference.run.err;
     ASSERT_TRUE (reference.csv.contains ("."));
 
@@ -61,7 +62,7 @@ TEST (RenderLocale, CommaLocalesRenderTheSameBytes)
         ScopedLocale locale (name);
         ASSERT_TRUE (locale.active) << name << " is not installed: scripts/setup.sh generates it";
         const auto before = ScopedLocale::current();
-        const auto o = renderIn (folder, name);
+        const auto o = renderInLocale (folder, name);
         EXPECT_EQ (ScopedLocale::current(), before);
         ASSERT_EQ (o.run.status, 0) << name << ": " << o.run.err;
         EXPECT_EQ (o.run.out.substr (o.run.out.find (':')),

@@ -13,24 +13,24 @@
 
 namespace
 {
-using Status = BoundedFile::Result::Status;
+using FileStatus = BoundedFile::Result::Status;
 
-struct Folder
+struct BoundedFolder
 {
-    Folder()
+    BoundedFolder()
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile ("mirvane-bounded-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }
-    ~Folder() { dir.deleteRecursively(); }
+    ~BoundedFolder() { dir.deleteRecursively(); }
     juce::File dir;
 };
 
 /** A FIFO whose writer (a thread) opens it, writes text and closes it. */
-struct Fifo
+struct WrittenFifo
 {
-    Fifo (const juce::File& f, std::string t)
+    WrittenFifo (const juce::File& f, std::string t)
         : file (f)
         , text (std::move (t))
     {
@@ -50,7 +50,7 @@ struct Fifo
                     ::close (fd);
             });
     }
-    ~Fifo() { writer.join(); }
+    ~WrittenFifo() { writer.join(); }
 
     juce::File file;
     std::string text;
@@ -60,41 +60,41 @@ struct Fifo
 
 TEST (BoundedFile, ReadsUpToItsBoundAndRefusesMore)
 {
-    Folder folder;
+    BoundedFolder folder;
     const auto exact = folder.dir.getChildFile ("exact"), over = folder.dir.getChildFile ("over");
     ASSERT_TRUE (exact.replaceWithText (std::string (100, 'a')));
     ASSERT_TRUE (over.replaceWithText (std::string (101, 'a')));
 
     const auto read = BoundedFile::read (exact, 100);
-    EXPECT_EQ (read.status, Status::ok);
+    EXPECT_EQ (read.status, FileStatus::ok);
     EXPECT_EQ (read.bytes, std::string (100, 'a'));
 
     const auto refused = BoundedFile::read (over, 100);
-    EXPECT_EQ (refused.status, Status::tooLarge);
+    EXPECT_EQ (refused.status, FileStatus::tooLarge);
     EXPECT_EQ (refused.statedSize, 101);
 
-    EXPECT_EQ (BoundedFile::read (juce::File ("/dev/zero"), 65536).status, Status::tooLarge);
-    EXPECT_EQ (BoundedFile::read (folder.dir, 100).status, Status::missing);
-    EXPECT_EQ (BoundedFile::read (folder.dir.getChildFile ("none"), 100).status, Status::missing);
-    EXPECT_EQ (BoundedFile::read (juce::File ("/dev/null"), 100).status, Status::ok);
+    EXPECT_EQ (BoundedFile::read (juce::File ("/dev/zero"), 65536).status, FileStatus::tooLarge);
+    EXPECT_EQ (BoundedFile::read (folder.dir, 100).status, FileStatus::missing);
+    EXPECT_EQ (BoundedFile::read (folder.dir.getChildFile ("none"), 100).status, FileStatus::missing);
+    EXPECT_EQ (BoundedFile::read (juce::File ("/dev/null"), 100).status, FileStatus::ok);
 }
 
 // A FIFO is read as its writer writes it (as `--scl <(...)` gives it), and bounded the same way.
 TEST (BoundedFile, FifosAreReadAndBounded)
 {
-    Folder folder;
+    BoundedFolder folder;
     {
-        Fifo fifo (folder.dir.getChildFile ("scale.scl"), "Rast\n 1\n 2/1\n");
+        WrittenFifo fifo (folder.dir.getChildFile ("scale.scl"), "Rast\n 1\n 2/1\n");
         const auto read = BoundedFile::read (fifo.file, 100);
-        EXPECT_EQ (read.status, Status::ok);
+        EXPECT_EQ (read.status, FileStatus::ok);
         EXPECT_EQ (read.bytes, "Rast\n 1\n 2/1\n");
     }
     {
         // The writer finds the FIFO closed under it: an error, not a signal that ends the test.
         const auto previous = std::signal (SIGPIPE, SIG_IGN);
         {
-            Fifo fifo (folder.dir.getChildFile ("endless.scl"), std::string (1 << 20, '!'));
-            EXPECT_EQ (BoundedFile::read (fifo.file, 65536).status, Status::tooLarge);
+            WrittenFifo fifo (folder.dir.getChildFile ("endless.scl"), std::string (1 << 20, '!'));
+            EXPECT_EQ (BoundedFile::read (fifo.file, 65536).status, FileStatus::tooLarge);
         }
         std::signal (SIGPIPE, previous);
     }
