@@ -3,6 +3,7 @@
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/TuneProcessor.h"
+#include "core/text/NumberText.h"
 
 #include <cmath>
 
@@ -49,13 +50,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuneProcessor::makeLayout()
         rootNames.add (name);
 
     auto percent = [] { return juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f); };
+    // A value's text for hosts and the editor, with a '.' in every locale: the framework's default
+    // follows the C++ global locale and would show "37,5", which its own reader takes for 37.
+    auto decimals = [] (int places)
+    {
+        return juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+            [places] (float v, int length)
+            {
+                const juce::String text (NumberText::fixed (v, places));
+                return length > 0 ? text.substring (0, length) : text;
+            });
+    };
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (ParameterID{maqam, versionHint}, "Maqam",
                                                               maqamNames, defaultMaqamIndex()));
     layout.add (std::make_unique<juce::AudioParameterChoice> (ParameterID{root, versionHint}, "Root Note",
                                                               rootNames, 4));
     layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{amount, versionHint}, "Correction",
-                                                             percent(), 100.0f));
+                                                             percent(), 100.0f, decimals (1)));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         ParameterID{speed, versionHint}, "Retune Speed", juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f),
         90.0f,
@@ -63,19 +75,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuneProcessor::makeLayout()
             .withStringFromValueFunction ([] (float v, int) { return speedToText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return textToSpeed (t); })));
     layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{mix, versionHint}, "Mix", percent(),
-                                                             100.0f));
+                                                             100.0f, decimals (1)));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         ParameterID{tuning, versionHint}, "Tuning", juce::NormalisableRange<float> (415.0f, 466.0f, 0.1f),
-        440.0f));
+        440.0f, decimals (1)));
     layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{rootHalfFlat, versionHint},
                                                             "Root Half-flat", false));
     layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{lowLatency, versionHint},
                                                             "Low Latency", false));
     layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{vibrato, versionHint}, "Vibrato",
-                                                             percent(), 0.0f));
+                                                             percent(), 0.0f, decimals (1)));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         ParameterID{formant, versionHint}, "Formant Shift",
-        juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f), 0.0f));
+        juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f), 0.0f, decimals (2)));
 
     // A new instance starts with the steps of the default maqam switched on.
     const auto defaultSteps = stepPattern (kMaqamat[(size_t) defaultMaqamIndex()]);

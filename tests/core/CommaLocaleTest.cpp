@@ -125,3 +125,23 @@ TEST_P (CommaLocale, LibraryPresetsImport)
         EXPECT_EQ (std::count (s.on, s.on + 24, true), 24) << entry.idName;
     }
 }
+
+// What hosts show and read back as a parameter's text: a '.' in every locale, and the text reads back
+// to the value.
+TEST_P (CommaLocale, ParameterTextReadsBack)
+{
+    TuneProcessor p;
+    const struct
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    } cases[] = {{"amount", 37.5f, "37.5"}, {"tuning", 441.5f, "441.5"}, {"formant", -7.25f, "-7.25"}};
+    for (const auto& c : cases)
+    {
+        auto* parameter = p.apvts.getParameter (c.id);
+        const float normalised = parameter->convertTo0to1 (c.plain);
+        EXPECT_EQ (parameter->getText (normalised, 0), c.text) << c.id;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.plain, 1e-4) << c.id;
+    }
+}
