@@ -1,6 +1,7 @@
 #include "engine/PeriodTracker.h"
 
 #include "engine/PeriodTrackerSums.h"
+#include "engine/platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void PeriodTracker::prepare (double newSampleRate, double minHz, double maxHz)
 
 void PeriodTracker::analyse (const float* buffer, long long mask, long long writePos)
 {
-    const PeriodTrackerSums::ScopedFlushDenormals flushDenormals;
+    const CpuFeatures::ScopedFlushDenormals flushDenormals;
     lastNoiseRule = NoiseRule::none;
 
     if (refValid)

@@ -1,5 +1,7 @@
 #include "engine/PeriodTrackerSums.h"
 
+#include "engine/platform/CpuFeatures.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -108,17 +110,6 @@ void crossProductsInBlocks (const float* x, int length, int lagCount, float* out
         lag = first + width * blockGroups;
     }
 }
-
-bool processorHasAvx()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    // Also checks that the system saves the wide registers.
-    static const bool hasAvx = __builtin_cpu_supports ("avx");
-    return hasAvx;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 bool supports (Kernel kernel)
@@ -134,7 +125,7 @@ bool supports (Kernel kernel)
             return false;
 #endif
         case Kernel::avx:
-            return processorHasAvx();
+            return CpuFeatures::hasAvx();
     }
     return false;
 }
@@ -340,22 +331,4 @@ void StridedWindow::lagSumsAround (int lag, double* cross, double* lagEnergy) co
     sumsAtLags<3> (lags, cross, lagEnergy);
 }
 
-#if defined(__SSE2__)
-// Flush-to-zero (bit 15) and denormals-are-zero (bit 6).
-static constexpr unsigned int flushModeBits = 0x8040u;
-
-ScopedFlushDenormals::ScopedFlushDenormals()
-    : savedMode (_mm_getcsr())
-{
-    _mm_setcsr (savedMode | flushModeBits);
-}
-
-ScopedFlushDenormals::~ScopedFlushDenormals()
-{
-    _mm_setcsr (savedMode);
-}
-#else
-ScopedFlushDenormals::ScopedFlushDenormals() = default;
-ScopedFlushDenormals::~ScopedFlushDenormals() = default;
-#endif
 } // namespace PeriodTrackerSums

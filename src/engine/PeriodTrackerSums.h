@@ -21,11 +21,10 @@ enum class Kernel
     avx
 };
 
-/** Whether this build and processor can run a kernel. The first call may take a lock: call it from
-    prepare(), not from the audio thread. */
+/** Whether this build and processor can run a kernel (CpuFeatures: no lock, any thread). */
 bool supports (Kernel kernel);
 
-/** The fastest kernel this processor runs (same caveat as supports()). */
+/** The fastest kernel this processor runs. */
 Kernel fastestKernel();
 
 /** out[tau - 1] = sum over m = 0 .. length - 1 of x[m] * x[m - tau], for tau = 1 .. lagCount.
@@ -121,18 +120,4 @@ private:
     int positions = 0; // number of stride positions in the loaded window
 };
 
-/** Flushes subnormal floats to zero on this thread while alive (x86), restoring the mode afterwards.
-    Windows that mix digital silence with a loud onset would otherwise produce subnormal products. */
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals();
-    ~ScopedFlushDenormals();
-
-    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned int savedMode = 0;
-};
 } // namespace PeriodTrackerSums

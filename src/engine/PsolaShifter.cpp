@@ -1,5 +1,7 @@
 #include "engine/PsolaShifter.h"
 
+#include "engine/platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,6 @@
 #endif
 #if MIRVANE_SSE2 && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
-
-#include <atomic>
 #define MIRVANE_AVX 1
 #endif
 
@@ -19,47 +19,6 @@ namespace
 constexpr std::int64_t kMask = 0xFFFF;
 constexpr int kHistorySize = 65536;
 constexpr double kPi = 3.14159265358979323846;
-
-#if MIRVANE_AVX
-// Set by prepare() on processors with AVX; every shifter agrees, so one flag shared by all will do.
-std::atomic<bool> avxReads{false};
-#endif
-
-// Flushes subnormal floats to zero while alive, so quiet tails cannot stall the dot products
-// when the owner has not done so already.
-class ScopedFlushDenormals
-{
-public:
-#if MIRVANE_SSE2
-    ScopedFlushDenormals()
-        : saved (_mm_getcsr())
-    {
-        _mm_setcsr (saved | 0x8040u); // flush-to-zero and denormals-are-zero
-    }
-    ~ScopedFlushDenormals()
-    {
-        _mm_setcsr (saved);
-    }
-
-private:
-    unsigned int saved;
-#elif defined(__aarch64__)
-    ScopedFlushDenormals()
-    {
-        asm volatile("mrs %0, fpcr" : "=r"(saved));
-        asm volatile("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
-    }
-    ~ScopedFlushDenormals()
-    {
-        asm volatile("msr fpcr, %0" : : "r"(saved));
-    }
-
-private:
-    unsigned long long saved;
-#else
-    ScopedFlushDenormals() {}
-#endif
-};
 
 // Modified Bessel function of the first kind, order zero: its power series, terms k = 0..39.
 double besselI0 (double y)
@@ -152,9 +111,6 @@ void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
 
     history.assign ((size_t) kHistorySize, 0.0f);
     sinc = sincTable().taps.data();
-#if MIRVANE_AVX
-    avxReads.store (__builtin_cpu_supports ("avx"), std::memory_order_relaxed);
-#endif
 
     written = 0;
     readPos = 0.0;
@@ -340,7 +296,8 @@ void PsolaShifter::process (float* samples, int count)
     if (count <= 0)
         return;
 
-    ScopedFlushDenormals noDenormals;
+    // Quiet tails must not stall the dot products when the owner has not flushed subnormals already.
+    CpuFeatures::ScopedFlushDenormals noDenormals;
 
     const float retuneMs = perBlock.retuneMs, mix = perBlock.mix;
     const float vibratoCents = perBlock.vibratoCents;
@@ -352,7 +309,7 @@ void PsolaShifter::process (float* samples, int count)
 
     const double vibratoInc = 2.0 * kPi * perBlock.vibratoHz / sampleRate;
 #if MIRVANE_AVX
-    const bool avx = avxReads.load (std::memory_order_relaxed);
+    const bool avx = CpuFeatures::hasAvx();
 #endif
     float* const hist = history.data();
 

@@ -4,27 +4,6 @@
 
 #include <algorithm>
 
-#if MIRVANE_DETECT_AVX
-namespace
-{
-const bool avxAvailable = []
-{
-    __builtin_cpu_init(); // this may run before main
-    return __builtin_cpu_supports ("avx") != 0;
-}();
-} // namespace
-
-bool detectorHasAvx()
-{
-    return avxAvailable;
-}
-#else
-bool detectorHasAvx()
-{
-    return false;
-}
-#endif
-
 namespace CircularFilters
 {
 namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/CpuFeatures.h"
+
 #include <cstring>
 
 /** Two (or four) doubles side by side in one vector register, for the detector's hot loops. The
@@ -24,8 +26,11 @@ template <typename Vector>
     std::memcpy (to, &from, sizeof from);
 }
 
-/** Whether the wide variants may run (checked once when the library loads). */
-bool detectorHasAvx();
+/** Whether the wide variants may run. */
+inline bool detectorHasAvx()
+{
+    return CpuFeatures::hasAvx();
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MIRVANE_DETECT_AVX 1
