@@ -1,6 +1,7 @@
 #include "engine/PeriodTracker.h"
 
 #include "engine/PeriodTrackerSums.h"
+#include "engine/peaks/ParabolicPeak.h"
 #include "engine/platform/CpuFeatures.h"
 
 #include <algorithm>
@@ -319,22 +320,14 @@ void PeriodTracker::computeNormDiff (const float* x, int win, double e0)
 float PeriodTracker::minimumDepth (int tau) const
 {
     const float* nd = normDiff.data();
-    const float a = nd[tau - 1], b = nd[tau], c = nd[tau + 1];
-    const float curvature = a + c - 2.0f * b;
-    const float slope = a - c;
-    const float v = curvature > 1e-9 ? b - slope * slope / (8.0f * curvature) : b;
-    return std::max (v, 0.0f);
+    return std::max (ParabolicPeak::minimum (nd[tau - 1], nd[tau], nd[tau + 1], 1e-9).value, 0.0f);
 }
 
 double PeriodTracker::interpolatedPeriod (int tau) const
 {
     const float* nd = normDiff.data();
-    const double a = nd[tau - 1], b = nd[tau], c = nd[tau + 1];
-    const double curvature = a + c - 2.0 * b;
-    double offset = 0.0;
-    if (curvature > 1e-12)
-        offset = std::min (std::max ((a - c) / (2.0 * curvature), -0.5), 0.5);
-    return (tau + offset) * decimation;
+    const auto vertex = ParabolicPeak::minimum<double> (nd[tau - 1], nd[tau], nd[tau + 1], 1e-12);
+    return (tau + vertex.offset) * decimation;
 }
 
 double PeriodTracker::lagMismatch (double windowEnergy, int lag) const
@@ -382,17 +375,9 @@ void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windo
     }
 
     // Parabola through the three points, when they bracket a minimum.
-    const double curvature = f + l - 2.0 * h;
-    if (curvature > 1e-18 && h <= f && h <= l)
-    {
-        period = lag + std::min (std::max ((f - l) / (2.0 * curvature), -0.5), 0.5);
-        score = std::max (0.0, h - (f - l) * (f - l) / (8.0 * curvature));
-    }
-    else
-    {
-        period = lag;
-        score = h;
-    }
+    const auto vertex = ParabolicPeak::minimum (f, h, l, 1e-18);
+    period = lag + vertex.offset;
+    score = vertex.moved ? std::max (0.0, vertex.value) : h;
 }
 
 void PeriodTracker::finishUnvoiced (double newConfidence)

@@ -1,5 +1,7 @@
 #include "engine/PsolaShifter.h"
 
+#include "engine/peaks/ParabolicPeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -138,9 +140,7 @@ double PsolaShifter::bestJump (double pos, double p, double n, int direction, do
         double unused;
         const double below = evaluate (bestJ - 1, unused);
         const double above = evaluate (bestJ + 1, unused);
-        const double den = below + above - 2.0 * best;
-        if (den < -1e-12)
-            jump = bestJ + std::clamp (0.5 * (below - above) / den, -0.5, 0.5);
+        jump = bestJ + ParabolicPeak::maximum (below, best, above, 1e-12).offset;
     }
 
     correlation = best;

@@ -2,6 +2,7 @@
 
 #include "engine/detect/CircularFilters.h"
 #include "engine/detect/DoublePair.h"
+#include "engine/peaks/ParabolicPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -491,8 +492,7 @@ void ScaleScorer::refine (const Group& g, Best& best, bool scoredAtRoot) const
     };
     const double before = scoreAtOffset (bestOffset - 1);
     const double after = scoreAtOffset (bestOffset + 1);
-    const double curvature = before - 2.0 * best.score + after;
-    const double shift = curvature < 0.0 ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
+    const double shift = ParabolicPeak::maximum (before, best.score, after, 0.0).offset;
     best.rootCents = std::fmod (bestT + shift + bins, (double) bins);
 }
 
