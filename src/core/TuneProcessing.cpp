@@ -1,6 +1,7 @@
 #include "core/TuneProcessor.h"
 
 #include "core/PitchNames.h"
+#include "core/StepMasks.h"
 
 #include <cmath>
 
@@ -96,14 +97,8 @@ void TuneProcessor::followLowLatencySwitch()
 
 void TuneProcessor::handOverStepMasks()
 {
-    uint32_t scaleMask = 0, bypassMask = 0;
-    for (int k = 0; k < 24; ++k)
-    {
-        if (degreeParams[k]->load() > 0.5f)
-            scaleMask |= 1u << k;
-        if (bypassParams[k]->load() > 0.5f)
-            bypassMask |= 1u << k;
-    }
+    const auto masks = StepMasks::read (degreeParams, bypassParams);
+    const uint32_t scaleMask = masks.on, bypassMask = masks.bypass;
 
     // The offsets come as a whole set or not at all (a read that overlapped a write keeps the last set).
     StepOffsets::Set offsets = pendingOffsets;

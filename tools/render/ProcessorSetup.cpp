@@ -3,6 +3,7 @@
 
 #include "MaqamLookup.h"
 #include "core/Maqamat.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/io/BoundedFile.h"
@@ -166,9 +167,10 @@ juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOption
 
 void ProcessorSetup::readSteps (TuneProcessor& processor, bool steps[24], bool bypass[24])
 {
+    const auto masks = StepMasks::read (processor.apvts);
     for (int k = 0; k < kNumSteps; ++k)
     {
-        steps[k] = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k))->load() > 0.5f;
-        bypass[k] = processor.apvts.getRawParameterValue (TuneParameters::bypassId (k))->load() > 0.5f;
+        steps[k] = masks.isOn (k);
+        bypass[k] = masks.isBypassed (k);
     }
 }

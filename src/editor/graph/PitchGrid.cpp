@@ -1,12 +1,13 @@
 #include "editor/graph/PitchGrid.h"
 
+#include "engine/scale/StepScale.h"
+
 #include <cmath>
 #include <cstring>
 
 double stepCentsAboveRoot (const GridScale& scale, int step) noexcept
 {
-    const double offset = scale.stepOffsetCents[step];
-    return 50.0 * step + (std::isfinite (offset) ? offset : 0.0);
+    return StepScale::stepCents (step, scale.stepOffsetCents[step]); // where the engine tunes it
 }
 
 bool operator== (const GridScale& a, const GridScale& b) noexcept

@@ -30,8 +30,8 @@ struct GridLine
     bool bypassed = false; ///< enabled, but notes that snap to it pass uncorrected
 };
 
-/** Cents of step k (0..23) above the root, its offset included. The one place that says where a step
-    lies: the lines and their names follow it. */
+/** Cents of step k (0..23) above the root, its offset included, by the engine's own rule
+    (StepScale::stepCents): the lines and their names follow it. */
 double stepCentsAboveRoot (const GridScale& scale, int step) noexcept;
 
 /** Cents above 440 Hz of a frequency (no check: hz must be > 0). */

@@ -1,3 +1,4 @@
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "editor/Palette.h"
@@ -57,15 +58,9 @@ GridScale TuneEditor::graphScale() const
     scale.tonicHz = processor.currentTonicHz();
     const auto* root = processor.apvts.getRawParameterValue (TuneParameters::root);
     scale.rootIndex = root != nullptr ? juce::jlimit (0, 11, (int) root->load()) : 0;
-    for (int k = 0; k < 24; ++k)
-    {
-        const auto* on = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k));
-        const auto* bypass = processor.apvts.getRawParameterValue (TuneParameters::bypassId (k));
-        if (on != nullptr && on->load() > 0.5f)
-            scale.enabledMask |= 1u << k;
-        if (bypass != nullptr && bypass->load() > 0.5f)
-            scale.bypassMask |= 1u << k;
-    }
+    const auto masks = StepMasks::read (processor.apvts);
+    scale.enabledMask = masks.on;
+    scale.bypassMask = masks.bypass;
     const auto offsets = processor.stepOffsets.load();
     std::copy (offsets.begin(), offsets.end(), scale.stepOffsetCents);
     return scale;
