@@ -1,4 +1,5 @@
 #include "../EditorTestSupport.h"
+#include "StripCells.h"
 #include "core/TuneParameters.h"
 #include "core/tuning/TuningLibrary.h"
 #include "editor/ArabicText.h"
@@ -59,12 +60,6 @@ struct StripWithOffsets : ::testing::Test
     CentsScaleBar withOffsets{processor.apvts, [] { return 2; }};
 };
 
-// Column k of the scale row spans x = 48 + 28.67 k .. + 28.67; the row spans y = 60..102.
-constexpr int kScaleRowY = 80;
-int columnX (int k)
-{
-    return 48 + (int) (28.67 * k + 14.0);
-}
 } // namespace
 
 // With every offset at 0 the strip is exactly today's; an offset changes only its own scale cell, with a
@@ -99,33 +94,37 @@ TEST_F (StripWithOffsets, EditingOnTheScaleCells)
 {
     const bool before = stepOn (5);
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
-    withOffsets.mouseDown (event (columnX (5), kScaleRowY, alt));
-    withOffsets.mouseDrag (event (columnX (5), kScaleRowY - 20, alt)); // 20 px up: +10 cents
+    withOffsets.mouseDown (event (editortest::scaleColumnX (5), editortest::kScaleRowY, alt));
+    withOffsets.mouseDrag (
+        event (editortest::scaleColumnX (5), editortest::kScaleRowY - 20, alt)); // 20 px up: +10 cents
     EXPECT_FLOAT_EQ (offset (5), 10.0f);
     const auto shift =
         juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
-    withOffsets.mouseDrag (event (columnX (5), kScaleRowY - 18, shift)); // 2 px down, fine: -0.1
+    withOffsets.mouseDrag (
+        event (editortest::scaleColumnX (5), editortest::kScaleRowY - 18, shift)); // 2 px down, fine: -0.1
     EXPECT_FLOAT_EQ (offset (5), 9.9f);
-    withOffsets.mouseDrag (event (columnX (5), kScaleRowY + 400, alt)); // far down: clamped
+    withOffsets.mouseDrag (
+        event (editortest::scaleColumnX (5), editortest::kScaleRowY + 400, alt)); // far down: clamped
     EXPECT_FLOAT_EQ (offset (5), -50.0f);
-    withOffsets.mouseUp (event (columnX (5), kScaleRowY + 400, alt));
+    withOffsets.mouseUp (event (editortest::scaleColumnX (5), editortest::kScaleRowY + 400, alt));
     EXPECT_EQ (stepOn (5), before);
 
     juce::MouseWheelDetails notch{0.0f, 0.25f, false, false, false};
-    withOffsets.mouseWheelMove (event (columnX (9), kScaleRowY), notch);
-    withOffsets.mouseWheelMove (event (columnX (9), kScaleRowY), notch);
-    withOffsets.mouseWheelMove (
-        event (columnX (9), kScaleRowY, juce::ModifierKeys (juce::ModifierKeys::shiftModifier)),
-        {0.0f, -0.25f, false, false, false});
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY), notch);
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY), notch);
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY,
+                                       juce::ModifierKeys (juce::ModifierKeys::shiftModifier)),
+                                {0.0f, -0.25f, false, false, false});
     EXPECT_FLOAT_EQ (offset (9), 1.9f);
-    withOffsets.mouseWheelMove (event (columnX (9), 30), notch); // the bypass row: not an offset
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), 30),
+                                notch); // the bypass row: not an offset
     EXPECT_FLOAT_EQ (offset (9), 1.9f);
 
-    withOffsets.mouseDoubleClick (event (columnX (9), kScaleRowY));
+    withOffsets.mouseDoubleClick (event (editortest::scaleColumnX (9), editortest::kScaleRowY));
     EXPECT_EQ (offset (9), 0.0f);
     EXPECT_EQ (offset (5), -50.0f);
 
-    withOffsets.mouseDown (event (columnX (5), kScaleRowY));
+    withOffsets.mouseDown (event (editortest::scaleColumnX (5), editortest::kScaleRowY));
     EXPECT_NE (stepOn (5), before);
 }
 

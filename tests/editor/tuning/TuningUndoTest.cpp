@@ -1,4 +1,5 @@
 #include "../EditorTestSupport.h"
+#include "StripCells.h"
 #include "core/Maqamat.h"
 #include "core/TuneParameters.h"
 #include "core/tuning/TuningLibrary.h"
@@ -56,11 +57,6 @@ struct TuningUndo : editortest::EditorFixture
 };
 
 constexpr auto ctrl = juce::ModifierKeys::commandModifier;
-constexpr int kScaleRowY = 80;
-int columnX (int k)
-{
-    return 48 + (int) (28.67 * k + 14.0);
-}
 } // namespace
 
 TEST_F (TuningUndo, EachTuningActionIsOneStepForStepsAndOffsets)
@@ -89,21 +85,26 @@ TEST_F (TuningUndo, EachTuningActionIsOneStepForStepsAndOffsets)
          [&] (TuneEditor& e)
          {
              auto& strip = *e.scaleBar;
-             strip.mouseDown (event (strip, columnX (7), kScaleRowY, alt));
+             strip.mouseDown (event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY, alt));
              for (int dy = 4; dy <= 20; dy += 4)
-                 strip.mouseDrag (event (strip, columnX (7), kScaleRowY - dy, alt));
-             strip.mouseUp (event (strip, columnX (7), kScaleRowY - 20, alt));
+                 strip.mouseDrag (
+                     event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY - dy, alt));
+             strip.mouseUp (event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY - 20, alt));
          }},
         {"wheel notches on one cell",
          [&] (TuneEditor& e)
          {
              auto& strip = *e.scaleBar;
              for (int i = 0; i < 3; ++i)
-                 strip.mouseWheelMove (event (strip, columnX (14), kScaleRowY),
+                 strip.mouseWheelMove (event (strip, editortest::scaleColumnX (14), editortest::kScaleRowY),
                                        {0.0f, 0.25f, false, false, false});
          }},
-        {"an offset reset by double-click", [&] (TuneEditor& e)
-         { e.scaleBar->mouseDoubleClick (event (*e.scaleBar, columnX (3), kScaleRowY)); }},
+        {"an offset reset by double-click",
+         [&] (TuneEditor& e)
+         {
+             e.scaleBar->mouseDoubleClick (
+                 event (*e.scaleBar, editortest::scaleColumnX (3), editortest::kScaleRowY));
+         }},
         {"a maqam choice", [&] (TuneEditor& e)
          { e.maqamBox.setSelectedId (maqamIndexOf ("Kurd") + 1, juce::sendNotificationSync); }},
         {"a detected maqam applied with the singer's tuning",
