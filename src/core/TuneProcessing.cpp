@@ -6,7 +6,8 @@
 #include <cmath>
 
 // The audio-thread side of the processor. Each block: parameters become engine settings, the input
-// becomes one channel, the engine corrects it in place, and the result goes to every output channel.
+// becomes one channel, the engine corrects it in place (while Compare is on, the input delayed by the
+// latency takes its place), and the result goes to every output channel.
 
 namespace
 {
@@ -18,9 +19,11 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     shifter.prepare (sampleRate, samplesPerBlock);
     liveDetection.prepare (sampleRate / shifter.hopSamples());
 
+    compare.prepare (sampleRate);
+
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
-    if (workBuffer.getNumChannels() != 1 || workBuffer.getNumSamples() != capacity)
-        workBuffer.setSize (1, capacity);
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
+        workBuffer.setSize (2, capacity);
 
     setLatencySamples (shifter.latencySamples());
     audioRunning.store (true);
@@ -47,7 +50,7 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     handOverStepMasks();
 
     // Keeps its memory when large enough; only a block longer than the prepared capacity allocates.
-    workBuffer.setSize (1, n, false, false, true);
+    workBuffer.setSize (2, n, false, false, true);
     float* mono = workBuffer.getWritePointer (0);
     if (channels < 2)
         juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
@@ -59,7 +62,10 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             mono[i] = 0.5f * (left[i] + right[i]);
     }
 
+    float* input = workBuffer.getWritePointer (1);
+    juce::FloatVectorOperations::copy (input, mono, n);
     shifter.process (mono, n);
+    compare.process (input, mono, n, getLatencySamples(), compareOn.load (std::memory_order_relaxed));
 
     for (int ch = 0; ch < channels; ++ch)
         buffer.copyFrom (ch, 0, mono, n);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/CompareSwitch.h"
 #include "core/detect/LiveDetection.h"
 #include "core/graph/PitchRecordFifo.h"
 #include "core/tuning/StepOffsets.h"
@@ -84,6 +85,10 @@ public:
     /** The snapped target in quarter tones above C4 (PitchNames), INT32_MIN = none yet. */
     std::atomic<int32_t> readoutPitch{INT32_MIN};
 
+    /** The editor's Compare (A/B) button: while true, the output is the input delayed by the reported
+        latency (CompareSwitch). A listening aid, not a host parameter, not saved. */
+    std::atomic<bool> compareOn{false};
+
     /** Maqam detection from the engine's own analyses, while the editor's Detect switch is on. */
     LiveDetection liveDetection;
 
@@ -112,9 +117,10 @@ private:
 
     // Audio-thread state: touched only by prepareToPlay and processBlock, which never overlap.
     PsolaShifter shifter;
-    juce::AudioBuffer<float> workBuffer; ///< the mono mix the engine corrects in place
-    bool lastLowLatency = false;         ///< low-latency switch state last acted on
-    uint32_t appliedScaleMask = 0;       ///< bit k = step k, as given to the engine
+    juce::AudioBuffer<float> workBuffer; ///< the mono mix the engine corrects in place; channel 1: its input
+    CompareSwitch compare;
+    bool lastLowLatency = false;   ///< low-latency switch state last acted on
+    uint32_t appliedScaleMask = 0; ///< bit k = step k, as given to the engine
     uint32_t appliedBypassMask = 0;
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
     uint32_t pendingBypassMask = 0;

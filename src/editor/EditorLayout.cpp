@@ -38,6 +38,14 @@ EditorLayout::EditorLayout (juce::Rectangle<int> bounds)
     rootColumn.removeFromTop (juce::jmin (8, rootColumn.getHeight()));
     const auto tuningRow = rootColumn.removeFromTop (juce::jmin (26, rootColumn.getHeight()));
     tuning = {root.getX(), tuningRow.getY(), root.getWidth(), tuningRow.getHeight()};
+    auto below = [&] (int gap, int height)
+    {
+        rootColumn.removeFromTop (juce::jmin (gap, rootColumn.getHeight()));
+        const auto r = rootColumn.removeFromTop (juce::jmin (height, rootColumn.getHeight()));
+        return juce::Rectangle<int> (root.getX(), r.getY(), root.getWidth(), r.getHeight());
+    };
+    mix = below (8, 24);
+    compare = below (8, 24);
     row.removeFromLeft (juce::jmin (10, row.getWidth()));
 
     auto scaleColumn = column (row.getWidth(), scaleCaption);

@@ -13,6 +13,7 @@ struct EditorLayout
     juce::Rectangle<int> panel, keyboard;
     /** Each knob's caption and the knob below it. */
     juce::Rectangle<int> amountCaption, amount, vibratoCaption, vibrato, speedCaption, speed;
-    juce::Rectangle<int> rootCaption, root, tuning, scaleCaption, maqam;
+    /** The root column: the root box, the A4 bar, the Mix bar and the Compare button. */
+    juce::Rectangle<int> rootCaption, root, tuning, mix, compare, scaleCaption, maqam;
     juce::Rectangle<int> strip;
 };

@@ -13,14 +13,26 @@ bool holdsNumber (const juce::String& text)
            !unit.containsAnyOf ("0123456789.+-");
 }
 
-void keepValueOnBadText (juce::Slider& slider)
+void keepValueOnBadText (juce::Slider& slider, const juce::String& prefix)
 {
-    auto convert = slider.valueFromTextFunction;
-    slider.valueFromTextFunction = [&slider, convert] (const juce::String& text)
+    // The attachment's conversion, kept once: a second call must not wrap the first wrapper.
+    auto& properties = slider.getProperties();
+    if (!properties.contains ("numberEntryWrapped"))
     {
-        if (!holdsNumber (text))
-            return slider.getValue();
-        return convert != nullptr ? convert (text) : text.getDoubleValue();
-    };
+        properties.set ("numberEntryWrapped", true);
+        auto convert = slider.valueFromTextFunction;
+        slider.getProperties().set ("numberEntryPrefix", prefix);
+        slider.valueFromTextFunction = [&slider, convert] (const juce::String& typed)
+        {
+            const auto skip = slider.getProperties()["numberEntryPrefix"].toString().trim();
+            auto text = typed.trim();
+            if (skip.isNotEmpty() && text.startsWithIgnoreCase (skip))
+                text = text.substring (skip.length());
+            if (!holdsNumber (text))
+                return slider.getValue();
+            return convert != nullptr ? convert (text) : text.getDoubleValue();
+        };
+    }
+    properties.set ("numberEntryPrefix", prefix);
 }
 } // namespace NumberEntry

@@ -180,6 +180,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     };
     addAndMakeVisible (*tuningButton);
     setUpGraph();
+    setUpListening();
 
     noDeviceLabel.setColour (juce::Label::textColourId, kText);
     noDeviceLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0101820));
@@ -265,6 +266,7 @@ void TuneEditor::applyLanguage()
     rootBox.setSelectedId (rootId, juce::dontSendNotification);
 
     EditorTooltips::apply (*this);
+    applyListeningLanguage();
     fillMaqamBox();
     refreshMaqamBox();
 
@@ -399,6 +401,8 @@ void TuneEditor::resized()
         {&speedKnob, l.speed},
         {&rootLabel, l.rootCaption},
         {&rootBox, l.root},
+        {&mixSlider, l.mix},
+        {&compareButton, l.compare},
         {&tuningSlider, l.tuning},
         {&scaleLabel, l.scaleCaption},
         {&maqamBox, l.maqam},

@@ -88,6 +88,9 @@ public:
     juce::ComboBox rootBox, maqamBox;
     juce::TextButton lowLatencyButton, languageButton, graphButton;
     juce::TextButton detectButton; ///< live maqam detection on/off; its panel covers the meter
+    juce::Slider mixSlider;        ///< "mix": the share of the corrected voice, under the A4 bar
+    /** Compare (A/B): while on, the uncorrected voice, delayed as the corrected one is. */
+    juce::TextButton compareButton;
     std::unique_ptr<DetectPanel> detectPanel;
     /** Switches live detection on (starting from nothing) or off, with its panel. */
     void setDetecting (bool on);
@@ -107,7 +110,7 @@ public:
     juce::Label noDeviceLabel;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
-        speedAttachment, tuningAttachment;
+        speedAttachment, tuningAttachment, mixAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rootAttachment;
 
     /** Needle position of the meter in cents; the timer moves it toward the readout. */
@@ -132,6 +135,10 @@ private:
     int ticksWithoutAudio = 0;
     int desktopWindowsSeen = -1;
     bool tookKeys = false;
+
+    /** The Mix bar and the Compare button; the texts of the A4 and Mix bars (TuneEditorListening.cpp). */
+    void setUpListening();
+    void applyListeningLanguage();
 
     /** Creates the graph and its header button (TuneEditorGraph.cpp). */
     void setUpGraph();

@@ -65,6 +65,7 @@ TEST_F (ArabicEditor, NoEnglishLeftOnScreen)
                              "JACK",
                              "PipeWire",
                              "A4",
+                             "A/B",
                              "Scala",
                              "scl",
                              "Alt",

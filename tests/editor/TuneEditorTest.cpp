@@ -163,7 +163,8 @@ TEST_F (TuneEditorTest, KnobsSetUpAsDesigned)
     EXPECT_EQ (e.amountKnob.getTextFromValue (e.amountKnob.getValue()), "100.0 %");
     EXPECT_EQ (e.vibratoKnob.getTextFromValue (e.vibratoKnob.getValue()), "0.0 %");
     EXPECT_EQ (e.speedKnob.getTextFromValue (e.speedKnob.getValue()), "4 ms");
-    EXPECT_EQ (e.tuningSlider.getTextFromValue (e.tuningSlider.getValue()), "440.0 Hz");
+    EXPECT_EQ (e.tuningSlider.getTextFromValue (e.tuningSlider.getValue()), "A4 440.0 Hz");
+    EXPECT_TRUE (e.mixSlider.getTextFromValue (e.mixSlider.getValue()).contains ("100.0 %"));
     EXPECT_EQ (e.tuningSlider.getSliderStyle(), juce::Slider::LinearBar);
     EXPECT_TRUE (e.lowLatencyButton.getClickingTogglesState());
 }

@@ -94,7 +94,7 @@ TEST_F (UndoAndEntry, TextThatIsNotANumberKeepsTheValue)
     };
     for (auto& c : {Case{"abc", 432.0f}, Case{"", 432.0f}, Case{"Hz", 432.0f}, Case{"4x5", 432.0f},
                     Case{"1.2.3", 432.0f}, Case{"436.5 Hz", 436.5f}, Case{"442", 442.0f}, Case{"abc", 442.0f},
-                    Case{"500", 466.0f}})
+                    Case{"A4 438.5 Hz", 438.5f}, Case{"A4", 438.5f}, Case{"500", 466.0f}})
     {
         e.tuningSlider.setValue (e.tuningSlider.getValueFromText (c.typed), juce::sendNotificationSync);
         EXPECT_NEAR (raw (TuneParameters::tuning), c.expectedHz, 0.05f) << "typed \"" << c.typed << "\"";
@@ -103,4 +103,13 @@ TEST_F (UndoAndEntry, TextThatIsNotANumberKeepsTheValue)
     setPlain (TuneParameters::amount, 70.0f);
     EXPECT_NEAR (e.amountKnob.getValueFromText ("abc"), 70.0, 1e-3);
     EXPECT_NEAR (e.amountKnob.getValueFromText ("25 %"), 25.0, 1e-3);
+    // The Mix bar shows its name before the value, in either language.
+    setPlain (TuneParameters::mix, 80.0f);
+    for (bool english : {true, false})
+    {
+        UiLang::cache().store (english ? 1 : 0);
+        e.applyLanguage();
+        EXPECT_NEAR (e.mixSlider.getValueFromText (e.mixSlider.getTextFromValue (55.0)), 55.0, 1e-3);
+        EXPECT_NEAR (e.mixSlider.getValueFromText ("abc"), 80.0, 1e-3);
+    }
 }

@@ -15,10 +15,19 @@ const std::vector<Entry>& editorTable()
         {"caption.speed", "Retune Speed", "سرعة التصحيح"},
         {"caption.root", "Root", "الأساس"},
         {"caption.scale", "Scale", "المقام"},
+        {"caption.mix", "Mix", "المزج"},
         // Buttons. The language button names the language it switches to.
         {"button.lowLatency", "Low Latency", "تأخير منخفض"},
         {"button.language", "عربي", "English"},
         {"button.graph", "Graph", "المنحنى"},
+        {"button.compare", "Compare A/B", "مقارنة A/B"},
+        {"tip.compare",
+         "Compare: hear the voice uncorrected, delayed exactly as the corrected one, to switch between them "
+         "without a jump in time or level",
+         "المقارنة: اسمع الصوت بلا تصحيح، مؤخَّرًا تمامًا كالصوت المصحَّح، للتنقّل بينهما دون قفزة في "
+         "الزمن أو الشدّة"},
+        {"tip.mix", "Mix: the share of the corrected voice in the output (0 % is the voice as sung)",
+         "المزج: نصيب الصوت المصحَّح من الخرج (0 % هو الصوت كما غُنّي)"},
         // Live maqam detection: the header button and the panel over the meter. The number of seconds
         // goes between heardBefore and heardAfter.
         {"button.detect", "Detect", "كشف المقام"},
