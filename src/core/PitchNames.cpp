@@ -21,10 +21,9 @@ constexpr int kLetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // Traditional Arabic degree names of the quarter-tone classes, counted in the octave from راست (C4).
 // Empty where the tradition has no name of its own.
 constexpr const char* kArabicClasses[24] = {
-    "راست",  "نيم زيركولاه", "زيركولاه", "تيك زيركولاه", "دوكاه",    "نيم كرد", "كرد",
-    "سيكاه", "بوسليك",       "",         "جهاركاه",      "نيم حجاز", "حجاز",    "تيك حجاز",
-    "نوا",   "نيم حصار",     "حصار",     "تيك حصار",     "حسيني",    "نيم عجم", "عجم",
-    "أوج",   "ماهور",        ""};
+    "راست",   "نيم زركلاه", "زيركولاه", "تيك زركلاه", "دوكاه", "نيم كرد",  "كرد",   "سيكاه",
+    "بوسليك", "",           "جهاركاه",  "نيم حجاز",   "حجاز",  "تيك حجاز", "نوا",   "نيم حصار",
+    "حصار",   "تيك حصار",   "حسيني",    "نيم عجم",    "عجم",   "أوج",      "ماهور", ""};
 
 // Degrees whose name belongs to their register, below راست and from كردان up.
 struct RegisterName
@@ -52,27 +51,91 @@ Spelling spell (int q)
     return {c.letter, c.alteration, 4 + floorDiv (q, 24) + c.octaveShift};
 }
 
-juce::String english (int q, bool withOctave, bool withSigns)
+static juce::String nameOf (const Spelling& s, bool withOctave, bool withSigns)
 {
-    if (q == none)
-        return {};
-    const auto s = spell (q);
-    static const char* const ascii[] = {"-", "", "+", "#"};
-    static const char* const signs[] = {"\xc2\xbd\xe2\x99\xad", "", "\xc2\xbd\xe2\x99\xaf", "#"}; // ½♭, ½♯
+    // Indexed by alteration + 2: flat, half-flat, natural, half-sharp, sharp.
+    static const char* const ascii[] = {"b", "-", "", "+", "#"};
+    static const char* const signs[] = {"\xe2\x99\xad", "\xc2\xbd\xe2\x99\xad", "", "\xc2\xbd\xe2\x99\xaf",
+                                        "#"}; // ♭, ½♭, ½♯
     juce::String name (kLetters[s.letter]);
-    name << juce::String::fromUTF8 ((withSigns ? signs : ascii)[s.alteration + 1]);
+    name << juce::String::fromUTF8 ((withSigns ? signs : ascii)[s.alteration + 2]);
     if (withOctave)
         name << s.octave;
     return name;
 }
 
+static juce::String longNameOf (const Spelling& s)
+{
+    static const char* const words[] = {" flat", " half-flat", "", " half-sharp", " sharp"};
+    return juce::String (kLetters[s.letter]) + words[s.alteration + 2];
+}
+
+juce::String english (int q, bool withOctave, bool withSigns)
+{
+    return q == none ? juce::String() : nameOf (spell (q), withOctave, withSigns);
+}
+
 juce::String englishLong (int q)
 {
-    if (q == none)
-        return {};
-    const auto s = spell (q);
-    static const char* const words[] = {" half-flat", "", " half-sharp", " sharp"};
-    return juce::String (kLetters[s.letter]) + words[s.alteration + 1];
+    return q == none ? juce::String() : longNameOf (spell (q));
+}
+
+ScaleSpelling::ScaleSpelling (int rootIndex, std::uint32_t stepMask)
+{
+    // The classes that are on, and which of them are sharps that could be written as flats.
+    int classes[24], numClasses = 0, sharps[24], numSharps = 0;
+    for (int k = 0; k < 24; ++k)
+        if ((stepMask >> k) & 1u)
+        {
+            const int c = (stepPitch (((rootIndex % 12) + 12) % 12, k)) % 24;
+            classes[numClasses++] = c;
+            if (kClasses[c].alteration == 2)
+                sharps[numSharps++] = c;
+        }
+
+    // Few enough to try every choice: the fewest letters used twice, then the most flats.
+    int bestCost = INT_MAX, bestFlats = -1;
+    for (std::uint32_t choice = 0; choice < (1u << numSharps); ++choice)
+    {
+        int uses[7] = {};
+        std::uint32_t flats = 0;
+        for (int i = 0; i < numSharps; ++i)
+            if ((choice >> i) & 1u)
+                flats |= 1u << sharps[i];
+        for (int i = 0; i < numClasses; ++i)
+        {
+            const int c = classes[i];
+            ++uses[((flats >> c) & 1u) ? (kClasses[c].letter + 1) % 7 : kClasses[c].letter];
+        }
+        int cost = 0;
+        for (int u : uses)
+            cost += u > 1 ? u - 1 : 0;
+        const int numFlats = __builtin_popcount (choice);
+        if (cost < bestCost || (cost == bestCost && numFlats > bestFlats))
+        {
+            bestCost = cost;
+            bestFlats = numFlats;
+            flatClasses = flats;
+        }
+    }
+}
+
+Spelling ScaleSpelling::spell (int q) const
+{
+    auto s = PitchNames::spell (q);
+    if ((flatClasses >> (q - 24 * floorDiv (q, 24))) & 1u)
+        s = {s.letter + 1, -2, s.octave}; // never B#: the letter above a sharp stays in its octave
+    return s;
+}
+
+juce::String ScaleSpelling::english (int q, bool withOctave, bool withSigns) const
+{
+    return q == none ? juce::String() : nameOf (spell (q), withOctave, withSigns);
+}
+
+juce::String ScaleSpelling::englishLong (int q) const
+{
+    return q == none ? juce::String() : longNameOf (spell (q));
 }
 
 juce::String arabic (int q, bool inRegister)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <climits>
+#include <cstdint>
 
 /** The one way the program names a pitch of the quarter-tone grid: the meter's note box, the step
     strip, the renderer's CSV and its plot all call this.
@@ -19,8 +20,8 @@ namespace PitchNames
 /** No pitch: the readouts hold this before the first voiced block. */
 inline constexpr int none = INT_MIN;
 
-/** How a pitch is spelled: a natural (0 = C .. 6 = B), its alteration in quarter tones (-1 half-flat,
-    0 natural, +1 half-sharp, +2 sharp) and the octave of the natural. */
+/** How a pitch is spelled: a natural (0 = C .. 6 = B), its alteration in quarter tones (-2 flat,
+    -1 half-flat, 0 natural, +1 half-sharp, +2 sharp) and the octave of the natural. */
 struct Spelling
 {
     int letter = 0;
@@ -53,6 +54,28 @@ juce::String arabic (int quarterTonesFromC4, bool inRegister);
 /** The semitone class (0 = C) of the spelled natural with its sharp, if any: E- gives 4, F+ gives 5,
     C- gives 0, C# gives 1. */
 int namedSemitoneClass (int quarterTonesFromC4);
+
+/** A scale's own spelling of its semitone steps: a step a semitone above a natural is written as the
+    flat of the natural above it ("Bb", "B♭") instead of the sharp of the one below ("A#") where that
+    keeps each letter to one step of the scale, as the maqam's notation writes it (Ajam on B♭: B♭ ... E♭;
+    Kurd on D: E♭ ... B♭; Hijaz on D keeps F#). Where both spellings serve equally, the flat. Naturals and
+    quarter tones are spelled as spell() spells them. With no steps given, every pitch is. */
+class ScaleSpelling
+{
+public:
+    ScaleSpelling() = default;
+    /** stepMask: bit k = step k (0..23) above the root (0 = C .. 11 = B) is on. */
+    ScaleSpelling (int rootIndex, std::uint32_t stepMask);
+
+    Spelling spell (int quarterTonesFromC4) const;
+    /** As PitchNames::english, with this scale's spelling; a flat is "Bb" (ASCII) or "B♭" (signs). */
+    juce::String english (int quarterTonesFromC4, bool withOctave, bool withSigns = false) const;
+    /** As PitchNames::englishLong: "B flat", "E half-flat", "G half-sharp". */
+    juce::String englishLong (int quarterTonesFromC4) const;
+
+private:
+    std::uint32_t flatClasses = 0; ///< bit c: the quarter-tone class c above C is written as a flat
+};
 
 /** Quarter tones above C4 of a pitch given in Hz, in the frame of a tonic: exact for a step of the
     grid above tonicHz, the nearest quarter tone otherwise. tonicHz is step 0 in octave 4. */

@@ -1,6 +1,7 @@
 #include "editor/CentsScaleBar.h"
 
 #include "core/PitchNames.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
@@ -13,10 +14,11 @@ CentsScaleBar::CentsScaleBar (juce::AudioProcessorValueTreeState& tree, std::fun
 {
 }
 
-juce::String CentsScaleBar::columnName (int column, int root, bool arabic)
+juce::String CentsScaleBar::columnName (int column, int root, bool arabic, std::uint32_t stepMask)
 {
     const int pitch = PitchNames::stepPitch (((root % 12) + 12) % 12, column);
-    return arabic ? PitchNames::arabic (pitch, false) : PitchNames::english (pitch, false, true);
+    return arabic ? PitchNames::arabic (pitch, false)
+                  : PitchNames::ScaleSpelling (root, stepMask).english (pitch, false, true);
 }
 
 bool CentsScaleBar::isOn (const juce::String& id) const
@@ -40,6 +42,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
     g.drawText (UiText::shown ("strip.scale"), juce::Rectangle<int> (0, (int) scaleTop, 43, (int) rowH),
                 juce::Justification::centredRight);
     const bool arabic = UiText::arabic();
+    const auto stepMask = StepMasks::read (parameters).on;
 
     const juce::Colour off (0xff20242a), nameOff (0xff9aa0a7);
     const auto offsets = stepOffsets != nullptr ? stepOffsets->load() : StepOffsets::Set{};
@@ -63,7 +66,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
         g.fillRoundedRectangle (scaleCell, 3.0f);
         StepOffsetCells::drawMark (g, scaleCell, offsets[(size_t) i], scaleOn);
 
-        const auto name = columnName (i, root, arabic);
+        const auto name = columnName (i, root, arabic, stepMask);
         if (name.isEmpty())
             continue;
 

@@ -31,9 +31,10 @@ public:
     /** The tooltip for a point in this component's coordinates. */
     juce::String tooltipAt (juce::Point<int> position) const;
 
-    /** Note name of a column for a root (0 = C), as PitchNames spells it: "E", "E-", "F+" in English;
-        the traditional degree name in Arabic (stored form, not shaped). */
-    static juce::String columnName (int column, int root, bool arabic = false);
+    /** Note name of a column for a root (0 = C), as PitchNames spells it: "E", "E½♭", "F½♯" in English,
+        semitones as the steps that are on spell them (stepMask: "B♭" in Ajam on B♭); the traditional
+        degree name in Arabic (stored form, not shaped). */
+    static juce::String columnName (int column, int root, bool arabic = false, std::uint32_t stepMask = 0);
 
     static constexpr int labelWidth = 48;   ///< row-name column on the left
     static constexpr int numberHeight = 13; ///< strip of cent numbers on top

@@ -2,6 +2,7 @@
 
 #include "core/Maqamat.h"
 #include "core/PitchNames.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "editor/ArabicText.h"
@@ -99,7 +100,9 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     const juce::String noteText =
         !voiced || pitch == PitchNames::none
             ? juce::String()
-            : (UiLang::english() ? PitchNames::english (pitch, false, true)
+            : (UiLang::english() ? PitchNames::ScaleSpelling (juce::jmax (0, rootBox.getSelectedId() - 1),
+                                                              StepMasks::read (processor.apvts).on)
+                                       .english (pitch, false, true)
                                  : ArabicText::forDisplay (PitchNames::arabic (pitch, true)));
     g.drawFittedText (noteText, noteBox.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 

@@ -1,4 +1,5 @@
 #include "core/PitchNames.h"
+#include "core/Maqamat.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST (PitchNames, SemitonesQuarterTonesAndOctaveEdges)
     const Case cases[] = {
         {0, "C4", "C", "راست", "راست", 0},
         {2, "C#4", "C sharp", "زيركولاه", "زيركولاه", 1},
-        {3, "D-4", "D half-flat", "تيك زيركولاه", "تيك زيركولاه", 2},
+        {3, "D-4", "D half-flat", "تيك زركلاه", "تيك زركلاه", 2},
         {7, "E-4", "E half-flat", "سيكاه", "سيكاه", 4},
         {8, "E4", "E", "بوسليك", "بوسليك", 4},
         {9, "E+4", "E half-sharp", "E½♯", "E½♯", 4}, // between E and F: the E is raised
@@ -85,4 +86,40 @@ TEST (PitchNames, AFrequencyIsNamedInItsTonicsFrameWhateverTheOctave)
             << c.what;
     EXPECT_EQ (PitchNames::quarterTonesOf (0.0, 440.0, 9), PitchNames::none);
     EXPECT_EQ (PitchNames::quarterTonesOf (std::nan (""), 440.0, 9), PitchNames::none);
+}
+
+// Each maqam's semitone steps as its notation spells them: flats where a sharp would use a letter twice
+// (and where both serve, the flat); naturals and quarter tones as ever.
+TEST (PitchNames, ScaleSpellingFollowsTheMaqam)
+{
+    struct Case
+    {
+        const char* maqam;
+        int root;
+        const char* names; // the steps that are on, upward from the root
+    };
+    const Case cases[] = {
+        {"Ajam", 10, "Bb C D Eb F G A"},     {"Kurd", 2, "D Eb F G A Bb C"},
+        {"Hijaz", 2, "D Eb F# G A Bb B- C"}, {"Nahawand", 0, "C D Eb F G Ab Bb B"},
+        {"Rast", 0, "C D E- F G A Bb B-"},   {"Saba", 2, "D E- F Gb A Bb C Db"},
+        {"Bayati", 2, "D E- F G A Bb C"},    {"Hijazkar", 0, "C Db E F G Ab B"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto pattern = stepPattern (kMaqamat[(size_t) maqamIndexOf (c.maqam)]);
+        std::uint32_t mask = 0;
+        for (int k = 0; k < 24; ++k)
+            mask |= pattern[(size_t) k] ? 1u << k : 0u;
+        const PitchNames::ScaleSpelling spelling (c.root, mask);
+        juce::StringArray names;
+        for (int k = 0; k < 24; ++k)
+            if (pattern[(size_t) k])
+                names.add (spelling.english (PitchNames::stepPitch (c.root, k), false));
+        EXPECT_EQ (names.joinIntoString (" "), c.names) << c.maqam;
+    }
+    const PitchNames::ScaleSpelling ajam (10, 1u);
+    EXPECT_EQ (ajam.englishLong (20), "B flat");
+    EXPECT_EQ (ajam.english (20, true, true), juce::String::fromUTF8 ("B\xe2\x99\xad"
+                                                                      "4"));
+    EXPECT_EQ (PitchNames::ScaleSpelling().english (20, false), "A#"); // no scale: as ever
 }

@@ -91,6 +91,11 @@ juce::String helpText()
            "  --top N           candidates to show, 1 to 8 (default 3)\n"
            "  --start SECONDS   analyse from this time (default 0)\n"
            "  --length SECONDS  analyse this much (default: to the end)\n"
+           "Reading the text: several names on one line share the same steps. The confidence runs from 0 to\n"
+           "1: how clearly the candidate fits the steady pitch heard, better than the others. The measured\n"
+           "offsets name each step by its index above the root (quarter tones) and its note; the number in\n"
+           "parentheses counts the analyses of steady pitch (one every 3 ms or so) that fell nearest the "
+           "step.\n"
            "Exit status: 0 done, 2 bad arguments or input (including too little voiced audio to decide),\n"
            "130 interrupted (Ctrl+C or SIGTERM).\n";
 }

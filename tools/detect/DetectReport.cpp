@@ -2,6 +2,7 @@
 
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
+#include "core/PitchNames.h"
 #include "core/detect/DetectCatalogue.h"
 #include "core/text/NumberText.h"
 
@@ -52,11 +53,7 @@ juce::String candidateJson (const Detect::Candidate& c, bool withOffsets)
 
 juce::String tonicName (const Detect::Candidate& c)
 {
-    const auto tonic = DetectCatalogue::tonicNote (c);
-    juce::String name (kRootNames[tonic.semitone]);
-    if (tonic.halfFlat)
-        name << " half-flat";
-    return name;
+    return DetectCatalogue::tonicNameEnglish (c);
 }
 
 juce::String text (const Detect::Result& result, int top)
@@ -78,10 +75,16 @@ juce::String text (const Detect::Result& result, int top)
             << " Hz, confidence " << fixed (c.confidence, 2) << "\n";
         if (i == 0)
         {
+            // Each step by its index above the root and its note, as the candidate spells it.
+            std::uint32_t mask = 0;
+            for (int k = 0; k < Detect::numSteps; ++k)
+                mask |= c.stepEnabled[k] ? 1u << k : 0u;
+            const PitchNames::ScaleSpelling spelling (c.root, mask);
             juce::StringArray offsets;
             for (int k = 0; k < Detect::numSteps; ++k)
                 if (c.stepEnabled[k])
-                    offsets.add ("step " + juce::String (k) + ": " +
+                    offsets.add ("step " + juce::String (k) + " " +
+                                 spelling.english (PitchNames::stepPitch (c.root, k), false) + ": " +
                                  (c.intonation[k].measured ? (c.intonation[k].cents >= 0 ? "+" : "") +
                                                                  fixed (c.intonation[k].cents, 1) + " c (" +
                                                                  juce::String (c.intonation[k].count) + ")"

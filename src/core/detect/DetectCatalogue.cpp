@@ -1,5 +1,7 @@
 #include "core/detect/DetectCatalogue.h"
 
+#include "core/PitchNames.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,20 @@ TonicNote tonicNote (const Detect::Candidate& candidate)
     const double tonicStep = tonicCents (kMaqamat[(size_t) candidate.entries[0]]);
     const int quarterTones = (int) std::lround (tonicStep / 50.0);
     return {(candidate.root + (quarterTones + 1) / 2) % 12, quarterTones % 2 != 0};
+}
+
+int tonicPitch (const Detect::Candidate& candidate)
+{
+    const double tonicStep = tonicCents (kMaqamat[(size_t) candidate.entries[0]]);
+    return PitchNames::stepPitch (((candidate.root % 12) + 12) % 12, (int) std::lround (tonicStep / 50.0));
+}
+
+juce::String tonicNameEnglish (const Detect::Candidate& candidate)
+{
+    std::uint32_t mask = 0;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        mask |= candidate.stepEnabled[k] ? 1u << k : 0u;
+    return PitchNames::ScaleSpelling (candidate.root, mask).englishLong (tonicPitch (candidate));
 }
 
 const std::array<Detect::ScaleEntry, 56>& entries()

@@ -3,6 +3,8 @@
 #include "core/Maqamat.h"
 #include "engine/detect/DetectTypes.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 /** The maqam catalogue as the detector takes it: each entry's degrees and its tonic. The tonic is
@@ -21,6 +23,12 @@ struct TonicNote
     bool halfFlat = false;
 };
 TonicNote tonicNote (const Detect::Candidate& candidate);
+
+/** A candidate's tonic in quarter tones above C4 (PitchNames), and its name in English as the candidate's
+    steps spell it ("D", "E half-flat", "G half-sharp", "B flat"): PitchNames, the program's one naming
+    function. */
+int tonicPitch (const Detect::Candidate& candidate);
+juce::String tonicNameEnglish (const Detect::Candidate& candidate);
 
 /** kMaqamat as detector entries, by catalogue position. */
 const std::array<Detect::ScaleEntry, 56>& entries();

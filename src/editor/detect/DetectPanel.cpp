@@ -2,6 +2,7 @@
 
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
+#include "core/PitchNames.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/detect/DetectCatalogue.h"
@@ -18,13 +19,11 @@ namespace
 constexpr int titleHeight = 26;
 const juce::Colour barColour{0xff2f9e6e};
 
-juce::String tonicNoteName (const Detect::Candidate& c)
+/** The tonic as the interface names notes: the degree's name in Arabic, the maqam's spelling in English. */
+juce::String tonicNoteName (const Detect::Candidate& c, bool english)
 {
-    const auto tonic = DetectCatalogue::tonicNote (c);
-    juce::String name (kRootNames[tonic.semitone]);
-    if (tonic.halfFlat)
-        name << " " << DetectTexts::halfFlat();
-    return name;
+    return english ? DetectCatalogue::tonicNameEnglish (c)
+                   : PitchNames::arabic (DetectCatalogue::tonicPitch (c), false);
 }
 } // namespace
 
@@ -213,8 +212,8 @@ void DetectPanel::paint (juce::Graphics& g)
         title.removeFromRight (withIntonation.getWidth() + 6);
     g.setColour (kTextDim);
     g.setFont (editorFont (12.5f));
-    const auto status =
-        shown.numCandidates == 0 ? DetectTexts::listening() : DetectTexts::heardSoFar (shown.stableSeconds);
+    const auto status = shown.numCandidates == 0 ? DetectTexts::listeningProgress (shown.stableSeconds)
+                                                 : DetectTexts::heardSoFar (shown.stableSeconds);
     g.drawText (ArabicText::forDisplay (status), title, textJustification);
 
     for (int r = 0; r < juce::jmin (rows, shown.numCandidates); ++r)
@@ -230,8 +229,10 @@ void DetectPanel::paint (juce::Graphics& g)
             const auto& m = kMaqamat[(size_t) c.entries[n]];
             names.add (juce::String::fromUTF8 (english ? m.nameEn : m.nameAr));
         }
-        const auto line = names.joinIntoString (" / ") + "   " + DetectTexts::tonic() + " " +
-                          tonicNoteName (c) + " " + juce::String (c.tonicHz, 1) + " Hz   " +
+        // The rank first: candidates of equal confidence still say which the detector prefers.
+        const auto line = juce::String (r + 1) + ". " + names.joinIntoString (" / ") + "   " +
+                          DetectTexts::tonic() + ": " + tonicNoteName (c, english) + " (" +
+                          juce::String (c.tonicHz, 1) + " Hz)   " + DetectTexts::confidence() + " " +
                           juce::String (juce::roundToInt (100.0 * c.confidence)) + "%";
         g.setColour (r == 0 ? kText : kLabel);
         g.setFont (editorFont (r == 0 ? 15.0f : 13.5f, r == 0));

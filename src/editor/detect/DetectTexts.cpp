@@ -21,6 +21,20 @@ juce::String heardSoFar (double stableSeconds)
            UiText::get ("detect.heardAfter");
 }
 
+juce::String listeningProgress (double stableSeconds)
+{
+    const int seconds = juce::roundToInt (stableSeconds);
+    if (seconds <= 0)
+        return listening();
+    return UiText::get ("detect.listeningShort") + juce::String (seconds) +
+           UiText::get ("detect.progressAfter");
+}
+
+juce::String confidence()
+{
+    return UiText::get ("detect.confidence");
+}
+
 juce::String tonic()
 {
     return UiText::get ("detect.tonic");

@@ -9,6 +9,9 @@ namespace DetectTexts
 juce::String detectButton();
 juce::String listening(); ///< shown while there is not enough to propose anything
 juce::String heardSoFar (double stableSeconds);
+/** Before the first proposal: listening, and how much steady pitch was heard so far (none: listening()). */
+juce::String listeningProgress (double stableSeconds);
+juce::String confidence(); ///< the label before a candidate's percentage
 juce::String tonic();
 juce::String halfFlat(); ///< after a note name
 juce::String apply();
