@@ -38,7 +38,7 @@ tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$build/asan" address,undefined ON
 cmake --build "$build/asan" --parallel "$jobs" --target \
-    mirvane_engine_tests mirvane_tests mirvane_tools_tests mirvane-render mirvane_fuzzers
+    mirvane_engine_tests mirvane_tests mirvane_tools_tests mirvane-render mirvane-detect mirvane_fuzzers
 ctest --test-dir "$build/asan" -L 'engine|core|tools' --output-on-failure --parallel "$jobs" --timeout 900
 
 echo "== ThreadSanitizer"
