@@ -72,3 +72,23 @@ TEST (RenderLocale, CommaLocalesRenderTheSameBytes)
         EXPECT_TRUE (o.audio == reference.audio) << name;
     }
 }
+
+// Control characters in an argument or a file name reach the terminal escaped: a sequence that would
+// retitle and clear it shows as text.
+TEST (RenderMessages, ControlCharactersAreShownEscaped)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE (write (folder.file ("in.wav"), {TestSignals::sine (300.0, fs, 4410)}, fs));
+    const juce::String escape = "\x1b]0;owned\x07\x1b[2J";
+    const auto badTuning =
+        RenderTestFiles::run ({"--tuning", escape, folder.file ("in.wav").getFullPathName(),
+                               folder.file ("out.wav").getFullPathName()});
+    EXPECT_EQ (badTuning.status, 2);
+    EXPECT_NE (badTuning.err.find ("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << badTuning.err;
+    EXPECT_EQ (badTuning.err.find ('\x1b'), std::string::npos);
+
+    const auto named = RenderTestFiles::run (
+        {folder.file ("in.wav").getFullPathName(), folder.file ("out" + escape + ".wav").getFullPathName()});
+    ASSERT_EQ (named.status, 0) << named.err;
+    EXPECT_EQ (named.out.find ('\x1b'), std::string::npos) << named.out;
+}

@@ -6,6 +6,7 @@
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/text/NumberText.h"
+#include "core/text/Utf8Text.h"
 
 namespace RenderSummary
 {
@@ -45,11 +46,12 @@ juce::String line (TuneProcessor& processor, const juce::File& output, double se
         juce::jlimit (0, 11, (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load());
 
     juce::String s;
-    s << "wrote " << output.getFileName() << ": " << juce::String (NumberText::fixed (seconds, 2)) << " s, "
-      << maqamName (processor) << " on " << kRootNames[root] << " (steps "
-      << (on.isEmpty() ? juce::String ("none") : on.joinIntoString (" ")) << "), latency " << latencySamples
-      << " samples (" << juce::String (NumberText::fixed (1000.0 * latencySamples / sampleRate, 1))
-      << " ms), " << (latencyKept ? "kept" : "removed");
+    s << "wrote " << Utf8Text::describe (output.getFileName().toStdString()) << ": "
+      << juce::String (NumberText::fixed (seconds, 2)) << " s, " << maqamName (processor) << " on "
+      << kRootNames[root] << " (steps " << (on.isEmpty() ? juce::String ("none") : on.joinIntoString (" "))
+      << "), latency " << latencySamples << " samples ("
+      << juce::String (NumberText::fixed (1000.0 * latencySamples / sampleRate, 1)) << " ms), "
+      << (latencyKept ? "kept" : "removed");
     return s;
 }
 } // namespace RenderSummary
