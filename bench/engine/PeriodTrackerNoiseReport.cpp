@@ -1,3 +1,4 @@
+#include "NaturalTakes.h"
 #include "PitchMeasure.h"
 #include "VoiceWithTruth.h"
 #include "engine/PsolaShifter.h"
@@ -24,14 +25,12 @@ constexpr double rate = 44100.0;
 struct Condition
 {
     const char* name;
-    double snrDb; // < 0: no noise
-    bool breathy;
+    double snrDb;        // < 0: no noise
+    double aspirationDb; // breathy: aspiration this far below the voice; 0: not breathy
 };
 const Condition conditions[] = {
-    {"clean", -1.0, false},
-    {"pink 20 dB", 20.0, false},
-    {"pink 10 dB", 10.0, false},
-    {"breathy", -1.0, true},
+    {"clean", -1.0, 0.0},    {"pink 20 dB", 20.0, 0.0},    {"pink 10 dB", 10.0, 0.0},
+    {"breathy", -1.0, 18.3}, {"breath 10 dB", -1.0, 10.0},
 };
 
 VoiceWithTruth::Take withCondition (VoiceWithTruth::Take take, const Condition& c)
@@ -53,7 +52,7 @@ struct Reading
 /** Tracker error statistics against the truth. */
 struct Errors
 {
-    int valid = 0, gross = 0, octaveOrSub = 0, midNoteOctaveOrSub = 0;
+    int steady = 0, valid = 0, gross = 0, octaveOrSub = 0, midNoteOctaveOrSub = 0;
     std::vector<double> others;
 
     double medianOthers()
@@ -97,9 +96,12 @@ void score (const VoiceWithTruth::Take& take, const std::vector<Reading>& readin
     for (const auto& r : readings)
     {
         const long long first = r.written - r.window, centre = r.written - r.window / 2 - delay;
-        if (!r.valid || first < 0 || r.written > (long long) take.hz.size())
+        if (first < 0 || r.written > (long long) take.hz.size())
             continue;
         if (centre < 0 || !steadyEnough (take, (size_t) std::min (first, centre), (size_t) r.written))
+            continue;
+        ++e.steady;
+        if (!r.valid)
             continue;
         ++e.valid;
         const double cents = 1200.0 * std::log2 (r.hz / take.hz[(size_t) centre]);
@@ -136,36 +138,9 @@ std::vector<Reading> trackAlone (const std::vector<float>& x, bool lowLatency, b
     return readings;
 }
 
-// Bayati on D: the steps in quarter tones above the root (D4, as the processor sets it).
-constexpr int bayatiDegrees[] = {0, 3, 6, 10, 14, 16, 20};
-const double rootD = 440.0 * std::pow (2.0, -7.0 / 12.0);
-
-/** A 26-note phrase on Bayati steps from D3 up to A4, each sung 20-45 cents off (one note is 238 Hz,
-    Bb3 + 36 cents). Signs are chosen so that the nearest step is clearly the note's own. Returns the
-    steps' frequencies through stepHz. */
-std::vector<double> bayatiPhrase (std::vector<double>& stepHz)
-{
-    const int melody[] = {0, 1, 2, 3, 2, 1, 2, 3, 4, 5, 4, 3, 4, 5, 6, 7, 6, 5, 4, 5, 7, 8, 7, 5, 3, 0};
-    std::mt19937 rng (2024);
-    std::uniform_real_distribution<double> off (20.0, 45.0);
-    std::vector<double> sung;
-    double previousStepCents = 1e9;
-    for (size_t k = 0; k < std::size (melody); ++k)
-    {
-        const int i = melody[k];
-        const double stepCents = -1200.0 + 1200.0 * (i / 7) + 50.0 * bayatiDegrees[i % 7];
-        double offCents = (rng() & 1) ? off (rng) : -off (rng);
-        if (k == 9)
-            offCents = 36.0; // the 238 Hz note
-        // The held step wins unless the new one is more than 10 cents closer: sing away from it.
-        if (std::abs (stepCents + offCents - previousStepCents) <= std::abs (offCents) + 10.0)
-            offCents = -offCents;
-        previousStepCents = stepCents;
-        stepHz.push_back (rootD * std::exp2 (stepCents / 1200.0));
-        sung.push_back (stepHz.back() * std::exp2 (offCents / 1200.0));
-    }
-    return sung;
-}
+using NaturalTakes::bayatiDegrees;
+using NaturalTakes::bayatiPhrase;
+const double rootD = NaturalTakes::rootD();
 
 struct ReadingObserver : PsolaShifter::AnalysisObserver
 {
@@ -225,16 +200,16 @@ void trackerInNoise (benchmark::State& state)
             "\nPeriod tracker against the true pitch, 44.1 kHz: 40 s of a random sung melody; a phrase of "
             "26 notes\nsung 20-45 cents off Bayati on D, corrected by the engine (note centres measured "
             "spectrally).\n\n");
-        std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "condition", "mode", "rules",
-                     "valid", "gross%", "oct/sub", "median", "mid-note", "worst", "changed");
-        std::printf ("%-11s %-6s %-6s | %6s %7s %8s %8s | %8s %9s %8s\n", "", "", "", "", "", "", "cents",
-                     "oct/sub", "note c", "");
+        std::printf ("%-12s %-6s %-6s | %6s %7s %7s %8s %8s | %8s %9s %8s\n", "condition", "mode", "rules",
+                     "valid", "voiced%", "gross%", "oct/sub", "median", "mid-note", "worst", "changed");
+        std::printf ("%-12s %-6s %-6s | %6s %7s %7s %8s %8s | %8s %9s %8s\n", "", "", "", "", "", "", "",
+                     "cents", "oct/sub", "note c", "");
         std::vector<double> stepHz;
         const auto sungHz = bayatiPhrase (stepHz);
         for (const auto& c : conditions)
         {
-            VoiceWithTruth::Voice voice =
-                c.breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
+            VoiceWithTruth::Voice voice = c.aspirationDb > 0.0 ? VoiceWithTruth::breathyVoice (c.aspirationDb)
+                                                               : VoiceWithTruth::Voice{};
             const auto melody = withCondition (VoiceWithTruth::randomMelody (rate, 40.0, 7, voice), c);
             voice.vibratoCents = 0.0;
             const auto phrase = withCondition (VoiceWithTruth::phrase (rate, sungHz, 5, voice), c);
@@ -247,8 +222,9 @@ void trackerInNoise (benchmark::State& state)
                     score (melody, trackAlone (melody.samples, lowLatency, rules, changes),
                            lowLatency ? 0 : 132, melodyErrors);
                     const double worst = worstNoteCentre (phrase, stepHz, lowLatency, rules, phraseErrors);
-                    std::printf ("%-11s %-6s %-6s | %6d %7.2f %8d %8.2f | %8d %9.2f %8u\n", c.name,
+                    std::printf ("%-12s %-6s %-6s | %6d %7.2f %7.2f %8d %8.2f | %8d %9.2f %8u\n", c.name,
                                  lowLatency ? "low" : "normal", rules ? "on" : "off", melodyErrors.valid,
+                                 100.0 * melodyErrors.valid / std::max (1, melodyErrors.steady),
                                  100.0 * melodyErrors.gross / std::max (1, melodyErrors.valid),
                                  melodyErrors.octaveOrSub, melodyErrors.medianOthers(),
                                  phraseErrors.midNoteOctaveOrSub, worst, changes);
@@ -256,13 +232,15 @@ void trackerInNoise (benchmark::State& state)
             }
         }
         std::printf (
-            "\nvalid: analyses with a valid output over sung windows; gross: more than 50 cents off the "
-            "truth;\noct/sub: of those, an octave above or 2 to 8 times the period; median: of the "
+            "\nvalid: analyses with a valid output over sung windows (voiced%: their share of those "
+            "windows); "
+            "gross: more\nthan 50 cents off the truth;\noct/sub: of those, an octave above or 2 to 8 times "
+            "the period; median: of the "
             "others;\nmid-note oct/sub: such errors of the engine's tracker in the middle of the phrase's "
             "notes;\nworst note c: worst note centre of the corrected phrase off its step; changed: "
             "analyses the rules changed.\npink: noise throughout, its power that far below the voice's "
-            "while it sounds; breathy: aspiration about 17 dB\nbelow the voiced part, gated by the glottal "
-            "cycle, over a soft source.\n\n");
+            "while it sounds; breathy: aspiration about 18 dB\nbelow the voice, gated by the glottal "
+            "cycle, over a soft source; breath 10 dB: the same, 10 dB below.\n\n");
         std::fflush (stdout);
     }
 }

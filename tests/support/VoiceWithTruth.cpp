@@ -35,7 +35,7 @@ public:
     float next (double noteHz, bool sounding, float& trueHz)
     {
         drift += (uni (rng) - 0.5) * 0.0004 - drift * 0.0002;
-        vibratoPhase += twoPi * 5.5 / rate;
+        vibratoPhase += twoPi * v.vibratoHz / rate;
         const double vibrato = v.vibratoCents / 2400.0 * std::sin (vibratoPhase);
         const double hz = noteHz * std::exp2 (drift / 1200.0 + vibrato);
 
@@ -76,6 +76,14 @@ Voice breathyVoice()
     Voice v;
     v.breath = 1.0;
     v.glottalSoftness = 0.8;
+    return v;
+}
+
+Voice breathyVoice (double aspirationDb)
+{
+    // Measured: at breath 1 the aspiration lies 18.3 dB below the voice; its power goes with breath squared.
+    Voice v = breathyVoice();
+    v.breath = std::pow (10.0, (18.3 - aspirationDb) / 20.0);
     return v;
 }
 

@@ -29,12 +29,18 @@ struct Take
 struct Voice
 {
     double breath = 0.02;         ///< aspiration noise in the glottal source (the shared voice: 0.02)
-    double vibratoCents = 30.0;   ///< peak-to-peak depth of a 5.5 Hz vibrato
+    double vibratoCents = 30.0;   ///< peak-to-peak depth of the vibrato
+    double vibratoHz = 5.5;       ///< its rate
     double glottalSoftness = 0.0; ///< 0: a bright sawtooth source; towards 1: a rounder, breathier pulse
 };
 
-/** A breathy voice: strong aspiration, gated by the glottal cycle, over a soft source. */
+/** A breathy voice: strong aspiration, gated by the glottal cycle, over a soft source (about 18 dB below the
+    voice). */
 Voice breathyVoice();
+
+/** The same breathy voice with its aspiration aspirationDb below the voice's power (the difference a take
+   with it makes against the same take without it). */
+Voice breathyVoice (double aspirationDb);
 
 /** Random notes between minHz and maxHz of 0.2-0.8 s, joined by glides, in phrases of seven with short
     pauses between them (the shared test voice's melody). */
