@@ -76,6 +76,7 @@ void PsolaShifter::setSettings (const Settings& next) noexcept
     take (perBlock.mix, next.mix);
     take (perBlock.vibratoCents, next.vibratoCents);
     take (perBlock.vibratoHz, next.vibratoHz);
+    take (perBlock.natural, next.natural);
 }
 
 void PsolaShifter::setLowLatency (bool on) noexcept
@@ -103,6 +104,7 @@ void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
     hop = std::max (16, (int) std::lround (0.003 * sampleRate));
     tracker.refHoldLimit = std::max (1, (int) (2.0 * sampleRate / hop));
     tracker.lowLatency = lowLatency;
+    centre.prepare (sampleRate / hop);
 
     spliceRetry = hop;
     spliceCooldown = 0;

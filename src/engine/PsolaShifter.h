@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PeriodTracker.h"
+#include "engine/natural/NoteCentre.h"
 #include "engine/scale/StepScale.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ public:
         float mix = 1.0f;          ///< share of the shifted signal, 0..1
         float vibratoCents = 0.0f; ///< depth of the added vibrato; 0.01 or less adds none
         float vibratoHz = 5.5f;
+        float natural = 0.0f; ///< share of the voice's movement around its note centre kept, 0..1
     };
 
     /** Sets the shifter up for a rate and clears all running state; settings, latency mode and scale
@@ -115,6 +117,8 @@ public:
     double smoothedRatio() const noexcept { return ratio; }
     /** The vibrato's phase, radians, 0..2 pi. */
     double vibratoPhaseRadians() const noexcept { return vibratoPhase; }
+    /** The natural correction's view of the note being sung (its centre, the share of movement kept). */
+    const NoteCentre& noteCentre() const noexcept { return centre; }
 
     /** Where the splice search lets the read head drift, in samples relative to its ideal place,
         for the current period and latency. */
@@ -137,6 +141,17 @@ protected:
 
     /** Reads the tracker after an analysis and sets period, detectedHz and targetRatio. */
     void updateTarget();
+
+    /** For a voiced analysis at detectedHz: the pitch whose nearest step is the target (stepFrom), and the
+        pitch corrected onto it (reference). Both are detectedHz at natural 0; else the step is the note
+        centre's once it is settled, and the reference moves toward the centre by natural times the centre's
+        weight, so that that share of the voice's movement around the centre passes (PsolaShifterNatural.cpp).
+     */
+    struct NaturalPitches
+    {
+        double stepFrom, reference;
+    };
+    NaturalPitches naturalPitches();
 
     SpliceLimits spliceLimits() const;
 
@@ -184,6 +199,7 @@ protected:
     bool lowLatency = false;
     Settings perBlock;
     StepScale stepScale;
+    NoteCentre centre;                    ///< followed on every analysis; used when perBlock.natural > 0
     std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
     AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };

@@ -34,8 +34,9 @@ void PsolaShifter::updateTarget()
         detectedHz = sampleRate / period;
         confidence = tracker.confidence;
 
-        const double target = heldTarget (detectedHz);
-        targetRatio = std::exp2 (perBlock.amount * std::log2 (target / detectedHz));
+        const auto pitches = naturalPitches();
+        const double target = heldTarget (pitches.stepFrom);
+        targetRatio = std::exp2 (perBlock.amount * std::log2 (target / pitches.reference));
         if (targetRatio < 0.6)
             targetRatio = 0.6;
         else if (targetRatio > 1.6)
@@ -46,6 +47,7 @@ void PsolaShifter::updateTarget()
         return;
     }
 
+    centre.push (false, 0.0);
     if (unvoicedSamples <= 268435455)
         unvoicedSamples += hop;
     if (unvoicedSamples > releaseSamples)

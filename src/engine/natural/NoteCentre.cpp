@@ -1,0 +1,232 @@
+#include "engine/natural/NoteCentre.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// Reach of the vibrato: a reading further from the centre than this share of the fitted depth is not
+// vibrato. The floor keeps a shallow or not yet measured vibrato from treating every wobble as a new
+// note; the ceiling keeps a semitone trill's other note (100 cents) beyond reach.
+constexpr double reachPerDepth = 2.0, minReachCents = 60.0, maxReachCents = 90.0, youngReachCents = 80.0;
+// The movement is kept from this share of a cycle into a note: a fit of less than about half a cycle
+// still follows the vibrato (and whatever glide led into the note).
+constexpr double onsetFrom = 0.6;
+// The fitted centre and the median agree within this (the median of half a cycle of a sinusoid lies 0.7 of
+// its depth from the centre).
+constexpr double agreementCents = 35.0;
+// Readings of the run that made a new note count toward it from this close to the confirming one.
+constexpr double arrivedCents = 40.0;
+// A crossing of the centre counts once the voice is this far on the other side (a share of the depth,
+// at least minHysteresisCents), so that tracker jitter on a plain tone measures no rate.
+constexpr double hysteresisPerDepth = 0.3, minHysteresisCents = 3.0;
+} // namespace
+
+void NoteCentre::prepare (double analysesPerSecond)
+{
+    rate = analysesPerSecond > 1.0 ? analysesPerSecond : 1.0;
+    minPeriod = rate / 10.0;
+    maxPeriod = std::min (rate / 3.5, (double) historySize - 2.0);
+    periodAnalyses = std::clamp (rate / 5.5, minPeriod, maxPeriod);
+    confirmAnalyses = std::max (1, (int) std::lround (0.03 * rate));
+    releaseAnalyses = std::max (1, (int) std::lround (0.025 * rate));
+    count = 0;
+    cents.fill (0.0f);
+    inNote.fill (0);
+    reset();
+}
+
+void NoteCentre::reset()
+{
+    noteOn = false;
+    noteStart = count;
+    unvoicedRun = 0;
+    farRun = 0;
+    keep = 0.0;
+    centreSide = 0;
+    isSettled = false;
+    depthCents = 0.0;
+    crossingSign = 0;
+    lastCrossing = -1.0;
+}
+
+void NoteCentre::startNote()
+{
+    noteOn = true;
+    noteStart = count;
+    farRun = 0;
+    keep = 0.0;
+    centreSide = 0;
+    depthCents = 0.0;
+    crossingSign = 0;
+    lastCrossing = -1.0;
+    halfPeriods[0] = halfPeriods[1] = 0.0;
+}
+
+void NoteCentre::push (bool voiced, double pitchCents)
+{
+    if (!voiced || !(std::abs (pitchCents) < 1.0e5))
+    {
+        if (++unvoicedRun >= releaseAnalyses)
+            reset();
+        keep = 0.0;
+        isSettled = false;
+        ++count;
+        return;
+    }
+    unvoicedRun = 0;
+
+    if (!noteOn)
+    {
+        startNote();
+        centreCents = anchorCents = pitchCents;
+    }
+
+    // Until a whole cycle has been heard the depth is unknown and the median may sit on one side of the
+    // vibrato (at 0.7 of its depth after the first half cycle): a wider reach, still short of a semitone.
+    const bool young = (double) (count - noteStart) < periodAnalyses;
+    const double reach =
+        young ? youngReachCents : std::clamp (reachPerDepth * depthCents, minReachCents, maxReachCents);
+    bool far = std::abs (pitchCents - anchorCents) > reach;
+    const auto slot = (size_t) (count % historySize);
+    cents[slot] = (float) pitchCents;
+    inNote[slot] = far ? 0 : 1;
+    ++count;
+
+    if (far && ++farRun >= confirmAnalyses)
+    {
+        // Held beyond reach: a new note, which starts with those readings that went there already close to
+        // this one (a trill's note is over soon after it is confirmed: without them its median would follow
+        // the move back; the start of a glide would only mislead the centre).
+        const int run = farRun;
+        startNote();
+        noteStart = count - run;
+        for (std::int64_t k = noteStart; k < count; ++k)
+        {
+            const auto s = (size_t) (k % historySize);
+            inNote[s] = std::abs (cents[s] - pitchCents) <= arrivedCents ? 1 : 0;
+        }
+        centreCents = anchorCents = pitchCents;
+        far = false;
+    }
+    else if (!far)
+        farRun = 0;
+
+    fitCentre();
+    anchorCents = medianOfNote();
+    const double heard = (double) (count - noteStart);
+    // A fit that strays from the median has been misled (by a glide into the note, or a part cycle of
+    // something that is no sinusoid): the reading's own step until they agree again.
+    const bool agreed = std::abs (centreCents - anchorCents) <= agreementCents;
+    isSettled = !far && agreed && heard >= periodAnalyses / 3.0;
+    if (!far)
+        followCrossings (pitchCents - centreCents);
+
+    // The share of the movement to keep: none until the centre has been fitted over onsetFrom of a cycle, nor
+    // for a reading beyond the vibrato's reach. It falls at once, and rises only as the voice crosses its
+    // centre, where keeping the movement does not move the pitch: a rise elsewhere would keep part of a
+    // cycle, and a part cycle of vibrato would shift the note's mean.
+    const double wanted = !far && agreed && heard >= onsetFrom * periodAnalyses ? 1.0 : 0.0;
+    const int side = pitchCents >= centreCents ? 1 : -1;
+    if (wanted < keep || (side != centreSide && centreSide != 0))
+        keep = wanted;
+    centreSide = side;
+}
+
+void NoteCentre::fitCentre()
+{
+    // Least squares of c + a cos(w t) + b sin(w t) over the note's readings of the last cycle, t = 0 at the
+    // newest; the cosine and sine advance by rotation.
+    const std::int64_t span =
+        std::min<std::int64_t> (count - noteStart, (std::int64_t) std::lround (periodAnalyses));
+    const double w = twoPi / periodAnalyses;
+    const double cw = std::cos (w), sw = std::sin (w);
+    double c = 1.0, s = 0.0;
+    double n = 0.0, sc = 0.0, ss = 0.0, scc = 0.0, sss = 0.0, scs = 0.0, sy = 0.0, syc = 0.0, sys = 0.0;
+    const double origin = centreCents; // readings relative to the previous centre, for precision
+    for (std::int64_t k = 0; k < span; ++k)
+    {
+        const auto slot = (size_t) ((count - 1 - k) % historySize);
+        if (inNote[slot] != 0)
+        {
+            const double y = (double) cents[slot] - origin;
+            n += 1.0;
+            sc += c;
+            ss += s;
+            scc += c * c;
+            sss += s * s;
+            scs += c * s;
+            sy += y;
+            syc += y * c;
+            sys += y * s;
+        }
+        const double nextC = c * cw + s * sw; // cos and sin of w (t - 1)
+        s = s * cw - c * sw;
+        c = nextC;
+    }
+    if (n < 1.0)
+        return;
+
+    // Cramer's rule on the normal equations; with less than about a third of a cycle they are nearly
+    // singular, and the plain mean is the better guess.
+    const double det = n * (scc * sss - scs * scs) - sc * (sc * sss - scs * ss) + ss * (sc * scs - scc * ss);
+    if (n < periodAnalyses / 3.0 || !(det > 1e-6 * n * n * n))
+    {
+        centreCents = origin + sy / n;
+        return;
+    }
+    const double detC =
+        sy * (scc * sss - scs * scs) - sc * (syc * sss - scs * sys) + ss * (syc * scs - scc * sys);
+    const double detA = n * (syc * sss - sys * scs) - sy * (sc * sss - scs * ss) + ss * (sc * sys - syc * ss);
+    const double detB = n * (scc * sys - scs * syc) - sc * (sc * sys - syc * ss) + sy * (sc * scs - scc * ss);
+    const double fitted = detC / det;
+    // A fit that puts the centre outside the readings has been misled (a partial cycle of a non-sinusoid).
+    centreCents = std::abs (fitted - sy / n) < maxReachCents ? origin + fitted : origin + sy / n;
+    depthCents = std::hypot (detA, detB) / det;
+}
+
+double NoteCentre::medianOfNote() const
+{
+    std::array<float, historySize> values;
+    const std::int64_t span =
+        std::min<std::int64_t> (count - noteStart, (std::int64_t) std::lround (periodAnalyses));
+    int n = 0;
+    for (std::int64_t k = 0; k < span; ++k)
+    {
+        const auto slot = (size_t) ((count - 1 - k) % historySize);
+        if (inNote[slot] != 0)
+            values[(size_t) n++] = cents[slot];
+    }
+    if (n == 0)
+        return anchorCents;
+    std::nth_element (values.begin(), values.begin() + n / 2, values.begin() + n);
+    return values[(size_t) (n / 2)];
+}
+
+void NoteCentre::followCrossings (double deviation)
+{
+    const double hysteresis = std::max (minHysteresisCents, hysteresisPerDepth * depthCents);
+    const int side = deviation > hysteresis ? 1 : (deviation < -hysteresis ? -1 : 0);
+    if (side == 0 || side == crossingSign)
+        return;
+    const double now = (double) count - 1.0;
+    if (crossingSign != 0 && lastCrossing >= 0.0)
+    {
+        const double half = now - lastCrossing;
+        if (half >= 0.5 * minPeriod && half <= 0.5 * maxPeriod)
+        {
+            // Two halves make a period; the estimate moves a third of the way to each new one.
+            halfPeriods[0] = halfPeriods[1];
+            halfPeriods[1] = half;
+            if (halfPeriods[0] > 0.0)
+                periodAnalyses += (halfPeriods[0] + halfPeriods[1] - periodAnalyses) / 3.0;
+        }
+    }
+    if (crossingSign != 0)
+        lastCrossing = now;
+    else
+        lastCrossing = -1.0;
+    crossingSign = side;
+}

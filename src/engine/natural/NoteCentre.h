@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+/** Follows the centre of the note being sung, causally, from the tracker's readings (one per analysis), and
+    says how much of the voice's own movement around that centre a natural correction may keep.
+
+    The centre is a least-squares fit of a constant plus one sinusoid at the vibrato's rate over the last
+    vibrato cycle of the note: over a whole cycle it is the cycle's mean, and over the half cycle or more
+    heard at an onset it is still close to the true centre, where a plain mean would follow the vibrato.
+    The rate is measured from the crossings of the centre (3.5 to 10 Hz; 5.5 Hz until measured). Whether a
+    reading is beyond the vibrato's reach is judged from the median of the same readings, which the moves
+    of a trill (readings between its two notes) cannot drag toward the other note.
+
+    weight() is 0 (correct as before, every reading onto its own step) or 1 (keep the movement):
+    - 0 from the onset of a note until three quarters of a cycle have been heard; it rises only where the
+      voice crosses its centre;
+    - never while a reading lies beyond the vibrato's reach from the centre (1.5 times its depth, at least
+      60 and at most 90 cents): a trill's or mordent's other note, a leap or a scoop. It falls at once;
+    - a reading that stays there for 30 ms is a new note: the centre starts again from it, so that no note
+      is smeared with the one before it, and each note of a trill is corrected onto its own step.
+
+    prepare() sets the analysis rate; push() never allocates. Not thread-safe; one per voice. */
+class NoteCentre
+{
+public:
+    /** Sets the rate of the readings (analyses per second) and forgets everything. */
+    void prepare (double analysesPerSecond);
+
+    /** Forgets the note (not the vibrato rate). */
+    void reset();
+
+    /** One analysis: voiced with its pitch in cents (any fixed reference), or unvoiced. */
+    void push (bool voiced, double cents);
+
+    /** The centre of the current note in cents (same reference); meaningful once weight() > 0. */
+    double centre() const { return centreCents; }
+
+    /** 0..1: how much of the movement around the centre the last reading may keep. */
+    double weight() const { return keep; }
+
+    /** The centre has been fitted over a third of a cycle of the note and the last reading is within the
+        vibrato's reach: the note's step is the centre's, not the reading's. */
+    bool settled() const { return isSettled; }
+
+    /** The median of the note's readings over the last cycle, from which reach is judged. */
+    double anchor() const { return anchorCents; }
+
+    /** The vibrato's period in analyses, as measured (or assumed). */
+    double vibratoPeriod() const { return periodAnalyses; }
+
+    /** A fixed history of readings; enough for the longest vibrato cycle at the highest analysis rate. */
+    static constexpr int historySize = 512;
+
+private:
+    void startNote();
+    void fitCentre();
+    double medianOfNote() const;
+    void followCrossings (double deviation);
+
+    double rate = 333.0;          ///< analyses per second
+    double periodAnalyses = 60.0; ///< vibrato period
+    double minPeriod = 33.0;      ///< 10 Hz
+    double maxPeriod = 95.0;      ///< 3.5 Hz
+    int confirmAnalyses = 10;     ///< 30 ms beyond reach make a new note
+    int releaseAnalyses = 8;      ///< unvoiced readings that end a note (as the engine releases)
+    std::array<float, historySize> cents{};
+    std::array<std::uint8_t, historySize> inNote{}; ///< reading belongs to the note (not an excursion)
+    std::int64_t count = 0;                         ///< readings pushed since prepare
+    std::int64_t noteStart = 0;                     ///< index of the note's first reading; count when none
+    bool noteOn = false;
+    int unvoicedRun = 0;
+    int farRun = 0;
+    double centreCents = 0.0;
+    double depthCents = 0.0; ///< the fitted sinusoid's amplitude
+    double keep = 0.0;
+    double anchorCents = 0.0; ///< median of the note's readings over the last cycle
+    bool isSettled = false;
+    int centreSide = 0;         ///< side of the centre the last reading was on, 0 at a note's start
+    int crossingSign = 0;       ///< side of the centre last seen beyond the hysteresis
+    double lastCrossing = -1.0; ///< reading index of the last crossing, -1 for none in this note
+    double halfPeriods[2] = {0.0, 0.0};
+};
