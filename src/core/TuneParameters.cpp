@@ -98,5 +98,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuneProcessor::makeLayout()
     for (int k = 0; k < kNumSteps; ++k)
         layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{bypassId (k), versionHint},
                                                                 "Bypass " + juce::String (50 * k), false));
+    // Appended after the steps, so that the indices of the parameters before it stay as they were.
+    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{natural, versionHint}, "Natural",
+                                                             percent(), 0.0f));
     return layout;
 }

@@ -3,6 +3,7 @@
 #include "core/PitchNames.h"
 #include "core/StepMasks.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The audio-thread side of the processor. Each block: parameters become engine settings, the input
@@ -84,6 +85,7 @@ void TuneProcessor::writeEngineSettings()
     settings.mix = 0.01f * finiteOr (mixParam, 100.0f);
     settings.vibratoCents = 0.5f * finiteOr (vibratoParam, 0.0f); // full scale is 50 cents of depth
     settings.vibratoHz = 5.5f;
+    settings.natural = std::clamp (0.01f * finiteOr (naturalParam, 0.0f), 0.0f, 1.0f);
     shifter.setSettings (settings);
 }
 

@@ -21,6 +21,7 @@ TuneProcessor::TuneProcessor()
     formantParam = apvts.getRawParameterValue (formant);
     rootHalfFlatParam = apvts.getRawParameterValue (rootHalfFlat);
     lowLatencyParam = apvts.getRawParameterValue (lowLatency);
+    naturalParam = apvts.getRawParameterValue (natural);
     for (int k = 0; k < 24; ++k)
     {
         degreeParams[k] = apvts.getRawParameterValue (degreeId (k));

@@ -139,6 +139,7 @@ private:
     std::atomic<float>* formantParam = nullptr;
     std::atomic<float>* rootHalfFlatParam = nullptr;
     std::atomic<float>* lowLatencyParam = nullptr;
+    std::atomic<float>* naturalParam = nullptr;
     std::atomic<float>* degreeParams[24]{};
     std::atomic<float>* bypassParams[24]{};
 

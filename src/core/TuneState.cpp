@@ -1,3 +1,4 @@
+#include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/tuning/OffsetsState.h"
 
@@ -62,6 +63,10 @@ void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) c
         // cannot print (the framework's conversion of it to int is undefined).
         float value = param->convertFrom0to1 (param->getValue());
         if (!std::isfinite (value))
+            value = param->convertFrom0to1 (param->getDefaultValue());
+        // Every state written since Natural exists names it: one without it is older, and its sound was
+        // Natural 0, the default.
+        if (param->getParameterID() == TuneParameters::natural)
             value = param->convertFrom0to1 (param->getDefaultValue());
         auto* child = root.createNewChildElement ("PARAM");
         child->setAttribute ("id", param->getParameterID());

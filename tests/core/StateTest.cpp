@@ -59,7 +59,7 @@ TEST (State, BlobIsBinaryXmlWithOneParamPerParameter)
     auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMS");
-    EXPECT_EQ (xml->getNumChildElements(), 58);
+    EXPECT_EQ (xml->getNumChildElements(), 59);
     std::set<juce::String> ids;
     for (auto* child : xml->getChildIterator())
     {
@@ -68,7 +68,7 @@ TEST (State, BlobIsBinaryXmlWithOneParamPerParameter)
         EXPECT_TRUE (child->hasAttribute ("value"));
         ids.insert (child->getStringAttribute ("id"));
     }
-    EXPECT_EQ (ids.size(), 58u);
+    EXPECT_EQ (ids.size(), 59u);
     EXPECT_EQ (xml->getChildByAttribute ("id", "maqam")->getDoubleAttribute ("value"), 42.0);
     EXPECT_EQ (xml->getChildByAttribute ("id", "tuning")->getDoubleAttribute ("value"), 440.0);
 }
@@ -150,6 +150,21 @@ TEST (State, APartialRestoreAfterANaNGivesTheDefault)
     EXPECT_FLOAT_EQ (plainValue (p, "tuning"), 432.0f);
     EXPECT_FLOAT_EQ (plainValue (p, "amount"), 100.0f);
     expectAllSane (p);
+}
+
+// Natural came after the other parameters: a state without it was saved before it existed, when the
+// correction was Natural 0, and loads with 0 whatever the instance held.
+TEST (State, StatesFromBeforeNaturalLoadWithNaturalZero)
+{
+    TuneProcessor p;
+    setPlain (p, "natural", 40.0f);
+    setPlain (p, "amount", 37.5f);
+    restore (p, blobOf (R"(<PARAMS><PARAM id="tuning" value="432.0"/></PARAMS>)"));
+    EXPECT_EQ (plainValue (p, "natural"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, "amount"), 37.5f);
+
+    restore (p, blobOf (R"(<PARAMS><PARAM id="natural" value="60.0"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "natural"), 60.0f);
 }
 
 TEST (State, AnythingButTheFrameworksWrappingChangesNothing)

@@ -20,7 +20,7 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
 {
     const bool isVst3 = juce::String (GetParam()) == "VST3";
     const auto reference = runReference ({}, {});
-    ASSERT_EQ (reference.parameters.size(), 58u);
+    ASSERT_EQ (reference.parameters.size(), 59u);
 
     EXPECT_EQ (plugin().getName(), "Mirvane");
     const auto description = plugin().getPluginDescription();

@@ -60,7 +60,7 @@ TEST (ProcessorSetup, OptionsReachTheParametersInTheirOwnUnits)
     TuneProcessor p;
     ASSERT_TRUE (
         ProcessorSetup::apply (p, optionsFrom ("--root A# --tuning 442 --amount 75 --speed 40 --vibrato 20 "
-                                               "--mix 60 --low-latency"))
+                                               "--mix 60 --natural 35 --low-latency"))
             .wasOk());
     EXPECT_EQ (raw (p, TuneParameters::root), 10.0f);
     EXPECT_NEAR (raw (p, TuneParameters::tuning), 442.0f, 0.05f);
@@ -68,6 +68,7 @@ TEST (ProcessorSetup, OptionsReachTheParametersInTheirOwnUnits)
     EXPECT_NEAR (raw (p, TuneParameters::speed), 40.0f, 0.5f);
     EXPECT_NEAR (raw (p, TuneParameters::vibrato), 20.0f, 0.05f);
     EXPECT_NEAR (raw (p, TuneParameters::mix), 60.0f, 0.05f);
+    EXPECT_NEAR (raw (p, TuneParameters::natural), 35.0f, 0.05f);
     EXPECT_EQ (raw (p, TuneParameters::lowLatency), 1.0f);
     EXPECT_NEAR (p.currentTonicHz(), 442.0 * std::pow (2.0, 1.0 / 12.0), 1e-3);
 }

@@ -14,10 +14,10 @@ ParsedCommandLine parseLine (const juce::String& line)
 
 TEST (RenderOptions, ReadsEveryOptionInBothSpellings)
 {
-    const auto p =
-        parseLine ("--maqam Bayati --root=Eb --tuning 442.5 --amount 80 --speed=0 --vibrato 100 --mix 50 "
-                   "--low-latency --set s3=1 --set b2=on --state s.bin --block 64 --keep-latency --bits 24 "
-                   "--pitch-csv p.csv --plot=p.png --plot-size 800x400 -q in.wav out.flac");
+    const auto p = parseLine (
+        "--maqam Bayati --root=Eb --tuning 442.5 --amount 80 --speed=0 --vibrato 100 --mix 50 "
+        "--natural=75 --low-latency --set s3=1 --set b2=on --state s.bin --block 64 --keep-latency --bits 24 "
+        "--pitch-csv p.csv --plot=p.png --plot-size 800x400 -q in.wav out.flac");
     ASSERT_EQ (p.action, ParsedCommandLine::Action::render) << p.error;
     const auto& o = p.options;
     EXPECT_EQ (o.inputPath, "in.wav");
@@ -29,6 +29,7 @@ TEST (RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_FLOAT_EQ (*o.speed, 0.0f);
     EXPECT_FLOAT_EQ (*o.vibrato, 100.0f);
     EXPECT_FLOAT_EQ (*o.mix, 50.0f);
+    EXPECT_FLOAT_EQ (*o.natural, 75.0f);
     EXPECT_TRUE (o.lowLatency);
     ASSERT_EQ (o.settings.size(), 2u);
     EXPECT_EQ (o.settings[1].id, "b2");
@@ -49,7 +50,7 @@ TEST (RenderOptions, DefaultsLeaveTheProcessorsOwnValues)
     const auto p = parseLine ("a.wav b.wav");
     ASSERT_EQ (p.action, ParsedCommandLine::Action::render);
     EXPECT_FALSE (p.options.maqamIndex || p.options.rootIndex || p.options.tuningHz || p.options.amount ||
-                  p.options.speed || p.options.vibrato || p.options.mix);
+                  p.options.speed || p.options.vibrato || p.options.mix || p.options.natural);
     EXPECT_EQ (p.options.blockSize, 512);
     EXPECT_FALSE (p.options.keepLatency);
 }
@@ -84,6 +85,7 @@ TEST (RenderOptions, RejectsWithAMessageNamingTheProblem)
         {"--amount -1 a b", "out of range (0 to 100)"},
         {"--speed 100.5 a b", "out of range"},
         {"--vibrato abc a b", "needs a number"},
+        {"--natural 101 a b", "0 to 100"},
         {"--mix 5x a b", "needs a number"},
         {"--mix nan a b", "needs a number"},
         {"--block 0 a b", "out of range (1 to 32768)"},
@@ -121,6 +123,7 @@ TEST (RenderOptions, HelpListsEveryOptionWithItsRange)
                              "--amount P",
                              "--speed P",
                              "--vibrato P",
+                             "--natural P",
                              "--mix P",
                              "0 to 100",
                              "--low-latency",

@@ -74,7 +74,7 @@ juce::Result ProcessorSetup::setParameter (TuneProcessor& processor, const juce:
     if (parameter == nullptr)
         return juce::Result::fail ("--set: unknown parameter ID \"" + id +
                                    "\" (IDs: maqam, root, amount, speed, mix, tuning, roothf, lowlat, "
-                                   "vibrato, formant, s0..s23, b0..b23)");
+                                   "vibrato, formant, natural, s0..s23, b0..b23)");
 
     const auto text = valueText.trim();
     auto bad = [&] (const juce::String& expected)
@@ -154,6 +154,8 @@ juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOption
         setPlain (parameterOf (processor, speed), *options.speed);
     if (options.vibrato)
         setPlain (parameterOf (processor, vibrato), *options.vibrato);
+    if (options.natural)
+        setPlain (parameterOf (processor, natural), *options.natural);
     if (options.mix)
         setPlain (parameterOf (processor, mix), *options.mix);
     if (options.lowLatency)

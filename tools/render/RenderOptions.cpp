@@ -161,9 +161,10 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        static const juce::StringArray valued{
-            "--maqam", "--root",  "--tuning",    "--amount", "--speed",     "--vibrato", "--mix", "--set",
-            "--state", "--block", "--pitch-csv", "--plot",   "--plot-size", "--bits",    "--scl", "--offset"};
+        static const juce::StringArray valued{"--maqam",     "--root",   "--tuning",    "--amount", "--speed",
+                                              "--vibrato",   "--mix",    "--set",       "--state",  "--block",
+                                              "--pitch-csv", "--plot",   "--plot-size", "--bits",   "--scl",
+                                              "--offset",    "--natural"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
@@ -217,6 +218,11 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         else if (name == "--vibrato")
         {
             if (!(o.vibrato = rangedValue (name, value, 0.0, 100.0, error)))
+                return failure (error);
+        }
+        else if (name == "--natural")
+        {
+            if (!(o.natural = rangedValue (name, value, 0.0, 100.0, error)))
                 return failure (error);
         }
         else if (name == "--mix")
@@ -325,10 +331,13 @@ juce::String RenderCommandLine::helpText()
       << "  --amount P           correction amount, 0 to 100 %; default 100\n"
       << "  --speed P            retune speed, 0 (slow, 400 ms) to 100 (instant); default 90 (4 ms)\n"
       << "  --vibrato P          added vibrato depth, 0 to 100 (100 = 50 cents); default 0\n"
+      << "  --natural P          share of the voice's own movement around each note's centre that is kept\n"
+      << "                       (vibrato, ornaments, inflections) while the centre is corrected, 0 to\n"
+      << "                       100 %; default 0 (every instant corrected onto its step)\n"
       << "  --mix P              share of the corrected signal, 0 to 100 %; default 100\n"
       << "  --low-latency        low-latency mode (about 9 ms instead of 19 ms of delay)\n"
       << "  --set ID=VALUE       any parameter by its ID, in its own units: maqam, root, amount, speed,\n"
-      << "                       mix, tuning, roothf, lowlat, vibrato, formant, s0..s23, b0..b23\n"
+      << "                       mix, tuning, roothf, lowlat, vibrato, formant, natural, s0..s23, b0..b23\n"
       << "                       (switches take 0/1, on/off, true/false; root 0-11 or a note name;\n"
       << "                       maqam 0-55 or a name, without switching steps; formant -12 to 12;\n"
       << "                       the rest as above); repeatable, applied last\n"

@@ -21,6 +21,7 @@ struct RenderOptions
     std::optional<float> amount;
     std::optional<float> speed;
     std::optional<float> vibrato;
+    std::optional<float> natural; ///< --natural P: share of the voice's movement around each note kept, %
     std::optional<float> mix;
     bool lowLatency = false;
 
