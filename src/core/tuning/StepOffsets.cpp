@@ -14,6 +14,11 @@ float StepOffsets::sanitise (double cents) noexcept
 void StepOffsets::store (const Set& offsets)
 {
     std::lock_guard<std::mutex> lock (writers);
+    write (offsets);
+}
+
+void StepOffsets::write (const Set& offsets)
+{
     const auto s = sequence.load (std::memory_order_relaxed);
     sequence.store (s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
@@ -26,9 +31,13 @@ void StepOffsets::storeOne (int step, double cents)
 {
     if (step < 0 || step >= numSteps)
         return;
-    auto set = load();
+    // Read and written under one lock: a whole set stored meanwhile by another writer is not undone.
+    std::lock_guard<std::mutex> lock (writers);
+    Set set{};
+    for (int k = 0; k < numSteps; ++k)
+        set[(size_t) k] = values[(size_t) k].load (std::memory_order_relaxed);
     set[(size_t) step] = sanitise (cents);
-    store (set);
+    write (set);
 }
 
 StepOffsets::Set StepOffsets::load() const

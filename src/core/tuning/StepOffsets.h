@@ -40,6 +40,9 @@ public:
     static bool allZero (const Set& offsets) noexcept;
 
 private:
+    /** Stores a whole set; the caller holds `writers`. */
+    void write (const Set& offsets);
+
     std::array<std::atomic<float>, numSteps> values{};
     std::atomic<std::uint32_t> sequence{0};
     std::mutex writers;
