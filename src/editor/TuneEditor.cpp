@@ -148,9 +148,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
         if (index < 0)
             return;
         UndoSupport::closeStep (processor.apvts);
-        if (auto* parameter = processor.apvts.getParameter (TuneParameters::maqam))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-        loadPreset (index);
+        loadPreset (index); // the entry and its steps, as one gesture
         UndoSupport::closeStep (processor.apvts);
         refreshMaqamBox();
     };

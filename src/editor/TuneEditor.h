@@ -54,7 +54,8 @@ public:
     /** Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: undo and redo (UndoSupport). */
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** Writes the step pattern of catalogue entry `index` into "s0".."s23"; bypasses and root untouched. */
+    /** Writes catalogue entry `index` into "maqam" and its step pattern into "s0".."s23", as one gesture;
+        bypasses and root untouched. */
     void loadPreset (int index);
 
     /** One tick (30 Hz while audio runs, 5 Hz otherwise): moves the needle a quarter of the way toward

@@ -7,6 +7,9 @@
 #include "editor/UiLang.h"
 #include "editor/text/UiText.h"
 
+#include <utility>
+#include <vector>
+
 // The maqam box: its menu in the interface language, which entry it shows for the current steps (with a
 // mark when they were changed by hand), and writing an entry's steps.
 
@@ -92,9 +95,21 @@ void TuneEditor::loadPreset (int index)
         return;
 
     const auto pattern = stepPattern (kMaqamat[(size_t) index]);
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> changes;
+    if (auto* parameter = processor.apvts.getParameter (TuneParameters::maqam))
+        changes.emplace_back (parameter, parameter->convertTo0to1 ((float) index));
     for (int i = 0; i < kNumSteps; ++i)
         if (auto* parameter = processor.apvts.getParameter (TuneParameters::degreeId (i)))
-            parameter->setValueNotifyingHost (pattern[(size_t) i] ? 1.0f : 0.0f);
+            changes.emplace_back (parameter, pattern[(size_t) i] ? 1.0f : 0.0f);
+
+    // One gesture for the host: every parameter's begins before any changes and ends after all have
+    // changed, so a host recording automation in touch mode writes the whole choice.
+    for (auto& [parameter, value] : changes)
+        parameter->beginChangeGesture();
+    for (auto& [parameter, value] : changes)
+        parameter->setValueNotifyingHost (value);
+    for (auto& [parameter, value] : changes)
+        parameter->endChangeGesture();
 
     if (scaleBar != nullptr)
         scaleBar->repaint();
