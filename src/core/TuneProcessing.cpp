@@ -13,6 +13,7 @@
 namespace
 {
 constexpr int kMinWorkCapacity = 8192;
+constexpr int kLatencyPollHz = 10; ///< how soon a low-latency switch is reported, and then heard
 } // namespace
 
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -22,17 +23,33 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     compare.prepare (sampleRate);
 
+    // Never resized while audio runs: a longer block is processed in pieces of this size.
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != capacity)
         workBuffer.setSize (2, capacity);
 
-    setLatencySamples (shifter.latencySamples());
+    // Outside audio the mode is taken and reported at once; while audio runs, the message thread
+    // reports a change first and the audio thread follows (see reportLowLatencySwitch).
+    {
+        const std::lock_guard<std::mutex> lock (latencyReport);
+        const bool low = lowLatencyParam->load() > 0.5f;
+        shifter.setLowLatency (false);
+        latencyNormalSamples.store (shifter.latencySamples());
+        shifter.setLowLatency (true);
+        latencyLowSamples.store (shifter.latencySamples());
+        shifter.setLowLatency (low);
+        reportedLowLatency.store (low);
+        setLatencySamples (shifter.latencySamples());
+    }
+    startTimerHz (kLatencyPollHz);
+
     audioRunning.store (true);
     audioStateChanged.sendChangeMessage();
 }
 
 void TuneProcessor::releaseResources()
 {
+    stopTimer();
     audioRunning.store (false);
     audioStateChanged.sendChangeMessage();
 }
@@ -41,35 +58,45 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // The main buses both start at channel 0. In a layout with more outputs than inputs the extra
+    // channels hold whatever the wrapper left there (often the last block's output): never read them.
     const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    if (n == 0 || channels == 0)
+    const int inputs = std::min (getMainBusNumInputChannels(), buffer.getNumChannels());
+    const int outputs = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
+    const int capacity = workBuffer.getNumSamples();
+    if (n == 0 || outputs == 0 || capacity == 0)
         return;
 
     writeEngineSettings();
     followLowLatencySwitch();
     handOverStepMasks();
 
-    // Keeps its memory when large enough; only a block longer than the prepared capacity allocates.
-    workBuffer.setSize (2, n, false, false, true);
     float* mono = workBuffer.getWritePointer (0);
-    if (channels < 2)
-        juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
-    else
-    {
-        const float* left = buffer.getReadPointer (0);
-        const float* right = buffer.getReadPointer (1);
-        for (int i = 0; i < n; ++i)
-            mono[i] = 0.5f * (left[i] + right[i]);
-    }
-
     float* input = workBuffer.getWritePointer (1);
-    juce::FloatVectorOperations::copy (input, mono, n);
-    shifter.process (mono, n);
-    compare.process (input, mono, n, getLatencySamples(), compareOn.load (std::memory_order_relaxed));
+    for (int start = 0; start < n; start += capacity)
+    {
+        const int len = std::min (capacity, n - start);
+        if (inputs == 0)
+            juce::FloatVectorOperations::clear (mono, len);
+        else if (inputs == 1)
+            juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0, start), len);
+        else
+        {
+            const float* left = buffer.getReadPointer (0, start);
+            const float* right = buffer.getReadPointer (1, start);
+            for (int i = 0; i < len; ++i)
+                mono[i] = 0.5f * (left[i] + right[i]);
+        }
 
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, mono, n);
+        juce::FloatVectorOperations::copy (input, mono, len);
+        shifter.process (mono, len);
+        // The delay the host was told: the engine follows a reported latency at the block's start.
+        compare.process (input, mono, len, shifter.latencySamples(),
+                         compareOn.load (std::memory_order_relaxed));
+
+        for (int ch = 0; ch < outputs; ++ch)
+            buffer.copyFrom (ch, start, mono, len);
+    }
 
     publishReadouts();
 }
@@ -91,16 +118,32 @@ void TuneProcessor::writeEngineSettings()
 
 void TuneProcessor::followLowLatencySwitch()
 {
-    const bool on = lowLatencyParam->load() > 0.5f;
-    if (on == lastLowLatency)
-        return;
+    // Only a mode the host has already been told about reaches the engine. The engine is not prepared
+    // again: its history and read head carry on, and the splices walk the read head to its new place.
+    const bool low = reportedLowLatency.load();
+    if (low != shifter.isLowLatency())
+        shifter.setLowLatency (low);
+}
 
-    // The engine is not prepared again: its history and read head carry on, and the splices walk
-    // the read head to its new place.
-    if (on != shifter.isLowLatency())
-        shifter.setLowLatency (on);
-    setLatencySamples (shifter.latencySamples());
-    lastLowLatency = on;
+void TuneProcessor::timerCallback()
+{
+    reportLowLatencySwitch();
+}
+
+void TuneProcessor::reportLowLatencySwitch()
+{
+    // Announce first: the host hears of the new delay before the engine moves its read head there
+    // (the next block after this), instead of a block's report racing the splices. Never called on the
+    // audio thread; the lock keeps a restore and the timer from reporting one value and recording another.
+    const int normal = latencyNormalSamples.load(), low = latencyLowSamples.load();
+    if (normal == 0)
+        return; // not prepared yet: prepareToPlay takes the setting as it finds it
+    const std::lock_guard<std::mutex> lock (latencyReport);
+    const bool wanted = lowLatencyParam->load() > 0.5f;
+    if (wanted == reportedLowLatency.load())
+        return;
+    setLatencySamples (wanted ? low : normal);
+    reportedLowLatency.store (wanted);
 }
 
 void TuneProcessor::handOverStepMasks()

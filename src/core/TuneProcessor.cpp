@@ -30,7 +30,17 @@ TuneProcessor::TuneProcessor()
     shifter.setObserver (this);
 }
 
-TuneProcessor::~TuneProcessor() = default;
+TuneProcessor::~TuneProcessor()
+{
+    // The parameter tree's timer, the undo history and the change broadcasters are called back on the
+    // message thread. Plug-in wrappers run a message thread of their own and may destroy the processor
+    // on the host's thread: a callback already running there would outlive its object (a timer stopped
+    // here only stops the next one). So that thread is held between messages until all of them are gone.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && !messages->isThisTheMessageThread() && !messages->hasStopMessageBeenSent())
+        messageThreadHeldOff.emplace();
+    stopTimer();
+}
 
 bool TuneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -11,10 +11,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 /** The processor the host (or the standalone app) runs: parameters, saved state, and the audio chain. */
-class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver
+class TuneProcessor : public juce::AudioProcessor, private PsolaShifter::AnalysisObserver, private juce::Timer
 {
+    /** Held while the processor is destroyed on a thread other than the message thread; declared
+        first, so it is released only after every member that the message thread calls back is gone. */
+    std::optional<juce::MessageManagerLock> messageThreadHeldOff;
+
 public:
     TuneProcessor();
     ~TuneProcessor() override;
@@ -110,6 +116,11 @@ private:
     void keepParametersTheStateDoesNotName (juce::XmlElement& stateXml) const;
     void writeEngineSettings();
     void followLowLatencySwitch();
+    /** Message thread: tells the host about a new low-latency setting (see prepareToPlay). */
+    void timerCallback() override;
+    /** Tells the host the latency of the current low-latency setting if it has not been told yet; the
+        audio thread then follows. Any thread but the audio thread. */
+    void reportLowLatencySwitch();
     void handOverStepMasks();
     void publishReadouts();
     /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
@@ -119,7 +130,6 @@ private:
     PsolaShifter shifter;
     juce::AudioBuffer<float> workBuffer; ///< the mono mix the engine corrects in place; channel 1: its input
     CompareSwitch compare;
-    bool lastLowLatency = false;   ///< low-latency switch state last acted on
     uint32_t appliedScaleMask = 0; ///< bit k = step k, as given to the engine
     uint32_t appliedBypassMask = 0;
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block
@@ -127,6 +137,12 @@ private:
     bool masksPrimed = false;
     StepOffsets::Set appliedOffsets{}; ///< as given to the engine
     StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
+
+    // The latency the host was last told: written by prepareToPlay and the message thread; the audio
+    // thread switches the engine to it, so the engine never runs at a latency the host does not know.
+    std::atomic<bool> reportedLowLatency{false};
+    std::atomic<int> latencyNormalSamples{0}, latencyLowSamples{0}; ///< the engine's, from prepareToPlay
+    std::mutex latencyReport; ///< one report at a time; never taken by the audio thread
 
     // Raw parameter values, fetched once: the audio thread never looks a parameter up by ID.
     std::atomic<float>* amountParam = nullptr;

@@ -101,4 +101,8 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     keepParametersTheStateDoesNotName (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     stepOffsets.store (offsets);
+
+    // A session that turns low latency on or off is told to the host now, from the restoring thread
+    // (never the audio thread), so that its first block already plays at the latency it restored.
+    reportLowLatencySwitch();
 }

@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "TestSignals.h"
 #include "core/TuneProcessor.h"
 
@@ -147,6 +148,8 @@ TEST (HostTorture, StateSurvivesARoundTripMidStream)
     std::mt19937 rng (3);
     for (auto* param : a.getParameters())
         param->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+    // A low-latency switch reaches the host through the message thread, as in a host.
+    MessageLoop::runFor (250);
 
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;

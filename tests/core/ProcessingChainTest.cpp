@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "MessageLoop.h"
 #include "PlainParameters.h"
 #include "TestSignals.h"
 #include "core/TuneProcessor.h"
@@ -97,7 +98,8 @@ TEST (ProcessingChain, ChannelCountsInAndOut)
         EXPECT_EQ (buffer.getNumChannels(), 1);
     }
 
-    // Four channels: the first two are averaged, whatever the others hold, and every channel gets the result.
+    // Four channels in a stereo layout: the two of the buses are averaged and get the result, whatever
+    // the others hold; those are not the processor's and stay as they are.
     auto p = preparedProcessor();
     const auto junk = TestSignals::noise ((int) left.size(), 0.9f);
     juce::AudioBuffer<float> buffer (4, 512);
@@ -111,11 +113,13 @@ TEST (ProcessingChain, ChannelCountsInAndOut)
         p->processBlock (buffer, midi);
         for (int ch = 0; ch < 4; ++ch)
             for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), expected[(size_t) (start + i)]) << "channel " << ch;
+                ASSERT_EQ (buffer.getSample (ch, i),
+                           ch < 2 ? expected[(size_t) (start + i)] : junk[(size_t) (start + i)])
+                    << "channel " << ch;
     }
 }
 
-TEST (ProcessingChain, LowLatencyIsReportedAtTheNextBlock)
+TEST (ProcessingChain, LowLatencyIsReportedByTheMessageThreadThenTheEngineFollows)
 {
     struct
     {
@@ -133,26 +137,39 @@ TEST (ProcessingChain, LowLatencyIsReportedAtTheNextBlock)
         juce::MidiBuffer midi;
         buffer.clear();
 
+        // The audio thread neither reports nor switches; the message thread reports, then the next
+        // block switches the engine.
         setPlain (p, "lowlat", 1.0f);
-        EXPECT_EQ (p.getLatencySamples(), r.normal); // nothing happens until the audio thread sees it
         p.processBlock (buffer, midi);
+        EXPECT_EQ (p.getLatencySamples(), r.normal);
+        EXPECT_EQ (p.getEngine().latencySamples(), r.normal);
+        MessageLoop::runFor (250);
         EXPECT_EQ (p.getLatencySamples(), r.low);
+        EXPECT_EQ (p.getEngine().latencySamples(), r.normal);
+        p.processBlock (buffer, midi);
         EXPECT_EQ (p.getEngine().latencySamples(), r.low);
         EXPECT_TRUE (p.getEngine().periodTracker().lowLatency);
 
-        // On and off again between two blocks: the audio thread never sees the change.
+        // Off and on again before the message thread looks: nothing to report.
         setPlain (p, "lowlat", 0.0f);
         setPlain (p, "lowlat", 1.0f);
+        MessageLoop::runFor (250);
         p.processBlock (buffer, midi);
         EXPECT_EQ (p.getLatencySamples(), r.low);
 
-        // A new prepare keeps the mode and reports its latency.
+        // A new prepare keeps the mode and reports its latency at once.
         p.prepareToPlay (r.rate, 256);
         EXPECT_EQ (p.getLatencySamples(), r.low);
 
+        // A restored state that switches it is reported by the restore itself.
+        juce::MemoryBlock state;
         setPlain (p, "lowlat", 0.0f);
-        p.processBlock (buffer, midi);
+        p.getStateInformation (state);
+        setPlain (p, "lowlat", 1.0f);
+        p.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (p.getLatencySamples(), r.normal);
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.getEngine().latencySamples(), r.normal);
     }
 }
 
@@ -338,17 +355,12 @@ TEST (ProcessingChain, ProcessBlockNeverAllocates)
     }
 }
 
-TEST (ProcessingChain, ABlockLongerThanPreparedGrowsTheBufferOnce)
+TEST (ProcessingChain, ABlockLongerThanPreparedDoesNotAllocate)
 {
     auto p = preparedProcessor (44100.0, 512);
     juce::AudioBuffer<float> buffer (2, 20000);
     juce::MidiBuffer midi;
     buffer.clear();
-    {
-        AllocationGuard guard;
-        p->processBlock (buffer, midi);
-        EXPECT_GT (guard.count(), 0u);
-    }
     AllocationGuard guard;
     p->processBlock (buffer, midi);
     p->processBlock (buffer, midi);
