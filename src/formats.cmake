@@ -67,6 +67,10 @@ endif()
 #                    controller ABCDEF01-1234ABCD-4D72766E-4D727631
 set (MIRVANE_LV2_URI "https://mirvane.example.org/plugins/mirvane")
 
+# The LV2 wrapper refuses a damaged session string instead of aborting the host.
+include ("${PROJECT_SOURCE_DIR}/cmake/JuceLv2StateString.cmake")
+mirvane_patch_juce_lv2_state_string()
+
 juce_add_plugin (Mirvane
     PRODUCT_NAME "Mirvane"
     VERSION "${PROJECT_VERSION}"

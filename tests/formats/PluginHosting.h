@@ -244,6 +244,62 @@ inline float maxAbsDifference (const std::vector<float>& a, const std::vector<fl
     return worst;
 }
 
+/** True for the processor's own state: the framework's binary XML wrapping. */
+inline bool isProcessorBlob (const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() > 9 && juce::ByteOrder::littleEndianInt (bytes.getData()) == 0x21324356u;
+}
+
+/** An LV2 host state (Turtle text) whose state string, quoted as "<size>.<base64>", is replaced by
+    `literal`; empty if the text holds no such string. */
+inline juce::MemoryBlock withLv2StateString (const juce::MemoryBlock& hostState, const juce::String& literal)
+{
+    const auto text = hostState.toString();
+    for (int start = text.indexOfChar ('"'); start >= 0; start = text.indexOfChar (start + 1, '"'))
+    {
+        const int end = text.indexOfChar (start + 1, '"');
+        if (end < 0)
+            break;
+        const auto quoted = text.substring (start + 1, end);
+        juce::MemoryBlock bytes;
+        if (quoted.containsChar ('.') && bytes.fromBase64Encoding (quoted) && isProcessorBlob (bytes))
+        {
+            const auto replaced = text.substring (0, start + 1) + literal + text.substring (end);
+            return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+        }
+        start = end;
+    }
+    return {};
+}
+
+/** The host's state with the processor's own blob inside it replaced by another: for VST3 the blob leads
+    the component state (binary XML, base64 text), for LV2 it is the state string (base64) of the Turtle
+    text. Returns an empty block if the host's state does not hold a blob where expected. */
+inline juce::MemoryBlock withProcessorBlob (const juce::String& format, const juce::MemoryBlock& hostState,
+                                            const juce::MemoryBlock& blob)
+{
+    if (format == "VST3")
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock bytes;
+        if (component == nullptr || !bytes.fromBase64Encoding (component->getAllSubText()) ||
+            !isProcessorBlob (bytes))
+            return {};
+        const auto oldSize =
+            9 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
+        juce::MemoryBlock replaced (blob);
+        replaced.append (juce::addBytesToPointer (bytes.getData(), oldSize), bytes.getSize() - oldSize);
+        component->deleteAllTextElements();
+        component->addTextElement (replaced.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
+    return withLv2StateString (hostState, blob.toBase64Encoding());
+}
+
 /** One test per format: the parameter is "VST3" or "LV2". SetUp loads a fresh instance. */
 class PluginFormatTest : public ::testing::TestWithParam<const char*>
 {

@@ -12,56 +12,6 @@ class PluginOffsetsStateTest : public PluginFormatTest
 {
 };
 
-bool isProcessorBlob (const juce::MemoryBlock& bytes)
-{
-    return bytes.getSize() > 9 && juce::ByteOrder::littleEndianInt (bytes.getData()) == 0x21324356u;
-}
-
-/** The host's state with the processor's own blob inside it replaced by another: for VST3 the blob leads
-    the component state (binary XML, base64 text), for LV2 it is the state string (base64) of the Turtle
-    text. Returns an empty block if the host's state does not hold a blob where expected. */
-juce::MemoryBlock withProcessorBlob (const juce::String& format, const juce::MemoryBlock& hostState,
-                                     const juce::MemoryBlock& blob)
-{
-    if (format == "VST3")
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-        juce::MemoryBlock bytes;
-        if (component == nullptr || !bytes.fromBase64Encoding (component->getAllSubText()) ||
-            !isProcessorBlob (bytes))
-            return {};
-        const auto oldSize =
-            9 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
-        juce::MemoryBlock replaced (blob);
-        replaced.append (juce::addBytesToPointer (bytes.getData(), oldSize), bytes.getSize() - oldSize);
-        component->deleteAllTextElements();
-        component->addTextElement (replaced.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
-    }
-
-    // The Turtle text quotes the blob as "<size>.<base64>".
-    const auto text = hostState.toString();
-    for (int start = text.indexOfChar ('"'); start >= 0; start = text.indexOfChar (start + 1, '"'))
-    {
-        const int end = text.indexOfChar (start + 1, '"');
-        if (end < 0)
-            break;
-        const auto literal = text.substring (start + 1, end);
-        juce::MemoryBlock bytes;
-        if (literal.containsChar ('.') && bytes.fromBase64Encoding (literal) && isProcessorBlob (bytes))
-        {
-            const auto replaced =
-                text.substring (0, start + 1) + blob.toBase64Encoding() + text.substring (end);
-            return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
-        }
-        start = end;
-    }
-    return {};
-}
-
 /** The processor's blob inside a host state, for checking what the plug-in saves. */
 juce::String offsetsSavedIn (const juce::String& format, const juce::MemoryBlock& hostState)
 {

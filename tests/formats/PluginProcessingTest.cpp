@@ -25,20 +25,28 @@ TEST_P (PluginProcessingTest, ReportsTheEngineLatencyAndFollowsLowLatency)
     EXPECT_TRUE (pumpUntil ([&] { return plugin().getLatencySamples() == normal.latencyPrepared; }))
         << "latency after the first block: " << plugin().getLatencySamples();
 
-    // The switch takes effect at the next block; the wrapper then tells its host.
     const auto low = runReference (silence, {{"Low Latency", 1.0f}});
     EXPECT_EQ (low.latencyAfter, 403);
 
     auto* lowLatency = findByName (plugin(), "Low Latency");
     ASSERT_NE (lowLatency, nullptr);
+    // The plug-in's message thread reports the change, the engine follows at the next block; a host
+    // keeps running blocks meanwhile (LV2 reads the latency from a port each block fills in).
+    auto runUntilLatency = [&] (int expected)
+    {
+        return pumpUntil (
+            [&]
+            {
+                process (plugin(), silence);
+                return plugin().getLatencySamples() == expected;
+            });
+    };
     lowLatency->setValueNotifyingHost (1.0f);
-    process (plugin(), silence);
-    EXPECT_TRUE (pumpUntil ([&] { return plugin().getLatencySamples() == low.latencyAfter; }))
+    EXPECT_TRUE (runUntilLatency (low.latencyAfter))
         << "latency with Low Latency on: " << plugin().getLatencySamples();
 
     lowLatency->setValueNotifyingHost (0.0f);
-    process (plugin(), silence);
-    EXPECT_TRUE (pumpUntil ([&] { return plugin().getLatencySamples() == normal.latencyPrepared; }))
+    EXPECT_TRUE (runUntilLatency (normal.latencyPrepared))
         << "latency with Low Latency off again: " << plugin().getLatencySamples();
 }
 
@@ -68,6 +76,14 @@ TEST_P (PluginProcessingTest, ProcessesADetunedVoiceExactlyAsInProcess)
         ASSERT_NE (fresh.instance, nullptr);
         auto& instance = *fresh.instance;
 
+        // The settings arrive as a host restores a session, and again as parameter changes. An LV2
+        // plug-in gets parameter changes only with its first block, too late to be told to the host
+        // before that block runs: a low-latency switch would be heard later than in-process.
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        const auto session = withProcessorBlob (GetParam(), hostState, runReference ({}, c.settings).state);
+        ASSERT_GT (session.getSize(), 0u);
+        instance.setStateInformation (session.getData(), (int) session.getSize());
         applySettings (instance, c.settings);
         instance.prepareToPlay (kSampleRate, kBlockSize);
         const auto [left, right] = process (instance, voice);
