@@ -42,9 +42,16 @@ PhraseFigures vibratoPhrase (const VoiceWithTruth::Take& take, const std::vector
                              const BayatiRun& run)
 {
     PhraseFigures f;
-    const auto began = std::chrono::steady_clock::now();
-    const auto out = run.correct (take.samples);
-    f.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+    // The CPU time is the least of five runs, so that other work on the machine counts as little as can be.
+    std::vector<float> out;
+    f.seconds = 1e9;
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        out = run.correct (take.samples);
+        f.seconds = std::min (
+            f.seconds, std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+    }
     std::vector<double> depths, centres;
     for (size_t k = 0; k < take.notes.size(); ++k)
     {

@@ -11,9 +11,9 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 // vibrato. The floor keeps a shallow or not yet measured vibrato from treating every wobble as a new
 // note; the ceiling keeps a semitone trill's other note (100 cents) beyond reach.
 constexpr double reachPerDepth = 2.0, minReachCents = 60.0, maxReachCents = 90.0, youngReachCents = 80.0;
-// The movement is kept from this share of a cycle into a note: a fit of less than about half a cycle
-// still follows the vibrato (and whatever glide led into the note).
-constexpr double onsetFrom = 0.6;
+// The movement is let through from this share of a cycle into a note, all of it from a whole cycle: a fit
+// of less than about half a cycle still follows the vibrato (and whatever glide led into the note).
+constexpr double onsetFrom = 0.5;
 // The fitted centre and the median agree within this (the median of half a cycle of a sinusoid lies 0.7 of
 // its depth from the centre).
 constexpr double agreementCents = 35.0;
@@ -45,7 +45,6 @@ void NoteCentre::reset()
     unvoicedRun = 0;
     farRun = 0;
     keep = 0.0;
-    centreSide = 0;
     isSettled = false;
     depthCents = 0.0;
     crossingSign = 0;
@@ -58,7 +57,6 @@ void NoteCentre::startNote()
     noteStart = count;
     farRun = 0;
     keep = 0.0;
-    centreSide = 0;
     depthCents = 0.0;
     crossingSign = 0;
     lastCrossing = -1.0;
@@ -124,15 +122,13 @@ void NoteCentre::push (bool voiced, double pitchCents)
     if (!far)
         followCrossings (pitchCents - centreCents);
 
-    // The share of the movement to keep: none until the centre has been fitted over onsetFrom of a cycle, nor
-    // for a reading beyond the vibrato's reach. It falls at once, and rises only as the voice crosses its
-    // centre, where keeping the movement does not move the pitch: a rise elsewhere would keep part of a
-    // cycle, and a part cycle of vibrato would shift the note's mean.
-    const double wanted = !far && agreed && heard >= onsetFrom * periodAnalyses ? 1.0 : 0.0;
-    const int side = pitchCents >= centreCents ? 1 : -1;
-    if (wanted < keep || (side != centreSide && centreSide != 0))
-        keep = wanted;
-    centreSide = side;
+    // The share of the movement to keep: none until the centre has been fitted over half a cycle, all of it
+    // from a whole cycle, none for a reading beyond the vibrato's reach. It falls at once, and rises no
+    // faster than over half a cycle, so that a return from an excursion is gentle.
+    const double onset =
+        std::clamp ((heard - onsetFrom * periodAnalyses) / ((1.0 - onsetFrom) * periodAnalyses), 0.0, 1.0);
+    const double wanted = !far && agreed ? onset : 0.0;
+    keep = wanted < keep ? wanted : std::min (wanted, keep + 2.0 / periodAnalyses);
 }
 
 void NoteCentre::fitCentre()

@@ -13,11 +13,11 @@
     reading is beyond the vibrato's reach is judged from the median of the same readings, which the moves
     of a trill (readings between its two notes) cannot drag toward the other note.
 
-    weight() is 0 (correct as before, every reading onto its own step) or 1 (keep the movement):
-    - 0 from the onset of a note until three quarters of a cycle have been heard; it rises only where the
-      voice crosses its centre;
-    - never while a reading lies beyond the vibrato's reach from the centre (1.5 times its depth, at least
-      60 and at most 90 cents): a trill's or mordent's other note, a leap or a scoop. It falls at once;
+    weight() is 0 (correct as before, every reading onto its own step) and rises to 1 (keep the movement):
+    - from half a cycle into a note to a whole cycle, once the fitted centre agrees with the median;
+    - never while a reading lies beyond the vibrato's reach from the note's median (twice its depth, 60 to
+      90 cents; 80 in the note's first cycle): a trill's or mordent's other note, a leap or a scoop. It falls
+      at once;
     - a reading that stays there for 30 ms is a new note: the centre starts again from it, so that no note
       is smeared with the one before it, and each note of a trill is corrected onto its own step.
 
@@ -77,7 +77,6 @@ private:
     double keep = 0.0;
     double anchorCents = 0.0; ///< median of the note's readings over the last cycle
     bool isSettled = false;
-    int centreSide = 0;         ///< side of the centre the last reading was on, 0 at a note's start
     int crossingSign = 0;       ///< side of the centre last seen beyond the hysteresis
     double lastCrossing = -1.0; ///< reading index of the last crossing, -1 for none in this note
     double halfPeriods[2] = {0.0, 0.0};
