@@ -1,7 +1,10 @@
 // Accuracy of the maqam detector over a synthetic set of sung takes in every catalogue maqam:
-// tonic pitch class, step set (top 1 and top 3), tuning, clean and at 20 dB SNR, and with neutral
-// steps sung 30-40 cents off their nominal place. Runs each take through the same tracker and
-// detector as mirvane-detect. Usage: mirvane_detect_accuracy [--per-maqam N] [--threads N] [--seed N]
+// tonic pitch class, step set (top 1 and top 3), tuning, and how often a wrong tonic came without the
+// uncertain mark; clean, at 20 dB SNR, with neutral steps sung 30-40 cents off their nominal place, and
+// under each condition of real performances on its own (phrases resting on the dominant, regional
+// intonation, continuous ornaments, male and female ranges, a drone and a doubling line, short takes). Runs
+// each take through the same tracker and detector as mirvane-detect. Usage: mirvane_detect_accuracy
+// [--per-maqam N] [--threads N] [--seed N]
 // [--set clean|20 dB|neutral] [--by-maqam] [--verbose]
 
 #include "MaqamTakes.h"
@@ -34,6 +37,7 @@ struct Take
 struct Outcome
 {
     bool answered = false, tonicRight = false, setTop1 = false, setTop3 = false, bothTop1 = false;
+    bool uncertain = false;
     double tuningErrorCents = 0.0; // where the tonic is right
     // How far the notes as sung sit from the true grid on average: the scatter's own mean, by duration
     // and with each degree's mean counting once. No estimate from the audio can know better.
@@ -103,6 +107,7 @@ Outcome run (const Take& take)
     if (result.numCandidates == 0)
         return o;
     o.answered = true;
+    o.uncertain = result.uncertain || result.scaleIncomplete;
     const auto& best = result.candidates[0];
     const double truePitchClass = pitchClass (take.spec.tonicHz);
     const double tonicError = circularCents (best.tonicCents, truePitchClass);
@@ -142,6 +147,7 @@ Outcome run (const Take& take)
 struct Summary
 {
     int takes = 0, answered = 0, tonic = 0, top1 = 0, top3 = 0, both = 0, tuningWithin3 = 0;
+    int uncertain = 0, wrongAndCertain = 0; // a wrong tonic given without the uncertain mark
     int sungWithin3 = 0;     // takes whose notes, by duration, average within 3 c of the true grid
     int nearSungWithin3 = 0; // right tonics whose tuning is within 3 c of that average
     double maxTuningError = 0.0, audioSeconds = 0.0;
@@ -155,6 +161,8 @@ Summary summarise (const std::vector<Outcome>& outcomes)
         ++s.takes;
         s.audioSeconds += o.audioSeconds;
         s.answered += o.answered;
+        s.uncertain += o.uncertain;
+        s.wrongAndCertain += o.answered && !o.tonicRight && !o.uncertain;
         s.tonic += o.tonicRight;
         s.top1 += o.setTop1;
         s.top3 += o.setTop3;
@@ -193,10 +201,13 @@ void print (const char* name, const Summary& s, double wallSeconds)
     std::printf (
         "%-26s %4d takes %6.1f min | answered %5.1f%% | tonic %5.1f%% | set top-1 %5.1f%% top-3 %5.1f%% | "
         "set+tonic %5.1f%% | tuning within 3 c %5.1f%% of right tonics (max %.1f c), within 3 c of the "
-        "sung mean %5.1f%% | sung mean within 3 c %5.1f%% | %.1f s\n",
+        "sung mean %5.1f%% | sung mean within 3 c %5.1f%% | uncertain %5.1f%%, wrong tonic not marked "
+        "uncertain "
+        "%5.1f%% | %.1f s\n",
         name, s.takes, s.audioSeconds / 60.0, pct (s.answered), pct (s.tonic), pct (s.top1), pct (s.top3),
         pct (s.both), 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError,
-        100.0 * s.nearSungWithin3 / std::max (1, s.tonic), pct (s.sungWithin3), wallSeconds);
+        100.0 * s.nearSungWithin3 / std::max (1, s.tonic), pct (s.sungWithin3), pct (s.uncertain),
+        pct (s.wrongAndCertain), wallSeconds);
 }
 } // namespace
 
@@ -260,13 +271,55 @@ int main (int argc, char** argv)
     const auto offNeutral =
         variant ([&] (Take& t)
                  { t.spec.neutralShiftCents = (uni (rng) < 0.5 ? -1.0 : 1.0) * (30.0 + 10.0 * uni (rng)); });
+    // Conditions of real performances, each on its own.
+    const auto dominantResting = variant ([] (Take& t) { t.spec.dominantResting = true; });
+    const auto regional = variant (
+        [&] (Take& t)
+        {
+            const double region =
+                uni (rng); // Arabic neutral steps anywhere 130-170 c; Sikah-type low; Turkish
+            t.spec.neutralSpreadLowCents = region < 1.0 / 3.0 ? -20.0 : (region < 2.0 / 3.0 ? -25.0 : 30.0);
+            t.spec.neutralSpreadHighCents = region < 1.0 / 3.0 ? 20.0 : (region < 2.0 / 3.0 ? -5.0 : 40.0);
+        });
+    const auto ornamented = variant ([] (Take& t) { t.spec.ornamentShare = 0.5; });
+    const auto male = variant ([&] (Take& t) { t.spec.tonicHz = 80.0 * std::pow (2.0, uni (rng)); });
+    const auto female = variant ([&] (Take& t) { t.spec.tonicHz = 175.0 * std::pow (2.0, uni (rng)); });
+    const auto accompanied = variant (
+        [] (Take& t)
+        {
+            t.spec.droneDb = -10.0;
+            t.spec.doublingDb = -6.0;
+        });
+    const auto tenSeconds = variant ([] (Take& t) { t.spec.seconds = 10.0; });
+    const auto shortTakes = variant ([&] (Take& t) { t.spec.seconds = 10.0 + 20.0 * uni (rng); });
+    const auto together = variant (
+        [&] (Take& t)
+        {
+            t.spec.dominantResting = true;
+            t.spec.neutralSpreadLowCents = -20.0;
+            t.spec.neutralSpreadHighCents = 20.0;
+            t.spec.ornamentShare = 0.3;
+            t.spec.droneDb = -12.0;
+            t.spec.doublingDb = -6.0;
+        });
 
     std::printf ("Maqam detector accuracy: %d takes per maqam, seed %u\n", perMaqam, seed);
     const struct
     {
         const char* name;
         const std::vector<Take>* takes;
-    } sets[] = {{"clean", &clean}, {"20 dB SNR", &noisy}, {"neutral steps 30-40 c off", &offNeutral}};
+    } sets[] = {{"clean", &clean},
+                {"20 dB SNR", &noisy},
+                {"neutral steps 30-40 c off", &offNeutral},
+                {"dominant-resting", &dominantResting},
+                {"regional intonation", &regional},
+                {"continuous ornaments", &ornamented},
+                {"male range 80-160 Hz", &male},
+                {"female range 175-350 Hz", &female},
+                {"drone and doubling line", &accompanied},
+                {"10 s takes", &tenSeconds},
+                {"10-30 s takes", &shortTakes},
+                {"all conditions at once", &together}};
     for (const auto& set : sets)
     {
         if (std::string (set.name).find (onlySet) == std::string::npos)

@@ -34,6 +34,9 @@ struct Maqam
     const char* familyEn;
     CentsList cents;
     bool hasQuarterTones; ///< informative: some degree is not a multiple of 100 cents
+    /** Where the tonic (qarar) lies, cents above the root: 0 (the root) for most entries; the Sikah
+        family's tonic is its degree at 1150 cents, a quarter tone below the root. */
+    double tonicCents = 0.0;
 };
 
 /** Number of quarter-tone steps in an octave; step k lies k x 50 cents above the root. */

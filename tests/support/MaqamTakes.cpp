@@ -15,17 +15,34 @@ struct Note
     double seconds;
 };
 
+/** Each degree's shift from its nominal place: the take's neutral shift, plus its region's spread. */
+std::vector<double> degreeShifts (const Spec& spec)
+{
+    std::mt19937 rng (spec.seed ^ 0x5bd1e995u);
+    std::uniform_real_distribution<double> uni (0.0, 1.0);
+    std::vector<double> shifts;
+    for (double d : spec.degreeCents)
+    {
+        const bool neutral = std::fmod (std::abs (d), 100.0) > 1.0;
+        const double spread = spec.neutralSpreadLowCents +
+                              (spec.neutralSpreadHighCents - spec.neutralSpreadLowCents) * uni (rng);
+        shifts.push_back (neutral ? spec.neutralShiftCents + spread : 0.0);
+    }
+    return shifts;
+}
+
 /** The sung pitches: every degree, relative to the tonic, from a fifth below to an octave and a
     fourth above. */
 std::vector<double> pitchLadder (const Spec& spec)
 {
     std::vector<double> ladder;
+    const auto shifts = degreeShifts (spec);
     for (int octave = -1; octave <= 1; ++octave)
-        for (double d : spec.degreeCents)
+        for (size_t k = 0; k < spec.degreeCents.size(); ++k)
         {
-            const bool neutral = std::fmod (std::abs (d), 100.0) > 1.0;
+            const double d = spec.degreeCents[k];
             double c = std::fmod (d - spec.tonicCents + 2400.0, 1200.0) + 1200.0 * octave;
-            c += neutral ? spec.neutralShiftCents : 0.0;
+            c += shifts[k];
             const double hz = spec.tonicHz * std::exp2 (c / 1200.0);
             if (c >= -720.0 && c <= 1720.0 && hz >= 75.0 && hz <= 800.0) // where the tracker is reliable
                 ladder.push_back (c);
@@ -78,14 +95,13 @@ std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
     {
         std::vector<Note> seyir;
         std::vector<bool> sung (spec.degreeCents.size(), false);
+        const auto shifts = degreeShifts (spec);
         auto sing = [&] (int i)
         {
             seyir.push_back ({ladder[(size_t) i], 0.25 + 0.35 * uni (rng)});
             for (size_t d = 0; d < sung.size(); ++d)
             {
-                const bool neutral = std::fmod (std::abs (spec.degreeCents[d]), 100.0) > 1.0;
-                const double c =
-                    spec.degreeCents[d] - spec.tonicCents + (neutral ? spec.neutralShiftCents : 0.0);
+                const double c = spec.degreeCents[d] - spec.tonicCents + shifts[d];
                 sung[d] = sung[d] || std::abs (std::remainder (ladder[(size_t) i] - c, 1200.0)) < 1.0;
             }
         };
@@ -115,7 +131,7 @@ std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
         {
             // A step or two, pulled toward the dominant; now and then an octave leap.
             int step = (uni (rng) < 0.7 ? 1 : 2) * (uni (rng) < 0.5 ? -1 : 1);
-            if (uni (rng) < 0.45)
+            if (uni (rng) < (spec.dominantResting ? 0.6 : 0.45))
                 step = dominant > position ? 1 : (dominant < position ? -1 : 0);
             int next = std::clamp (position + step, 0, (int) ladder.size() - 1);
             if (uni (rng) < 0.07)
@@ -128,7 +144,26 @@ std::vector<std::vector<Note>> phrases (const Spec& spec, std::mt19937& rng)
         }
         // The cadence: a step down onto the tonic (or, sometimes, the dominant), held.
         const bool last = total + 12.0 > spec.seconds;
-        const int goal = last || uni (rng) < 0.7 ? (uni (rng) < 0.3 ? upperTonic : tonic) : dominant;
+        int goal = last || uni (rng) < 0.7 ? (uni (rng) < 0.3 ? upperTonic : tonic) : dominant;
+        if (spec.dominantResting && !last)
+        {
+            // The upper phrases rest on the dominant, or on another degree above the tonic.
+            goal = dominant;
+            if (uni (rng) < 0.35)
+            {
+                const int other = std::clamp (position + (uni (rng) < 0.5 ? 1 : 2), tonic + 1,
+                                              std::max (tonic + 1, (int) ladder.size() - 1));
+                if (std::abs (std::remainder (ladder[(size_t) other], 1200.0)) > 30.0)
+                    goal = other;
+            }
+        }
+        if (spec.dominantResting && last)
+        {
+            // The close: down from the dominant to the qarar, degree by degree.
+            for (int i = std::max (dominant, tonic + 1); i > tonic + 1; --i)
+                phrase.push_back ({ladder[(size_t) i], 0.3 + 0.3 * uni (rng)});
+            goal = tonic;
+        }
         phrase.push_back (
             {ladder[(size_t) std::min (goal + 1, (int) ladder.size() - 1)], 0.3 + 0.3 * uni (rng)});
         phrase.push_back ({ladder[(size_t) goal], last ? 1.5 + 1.5 * uni (rng) : 0.6 + 0.8 * uni (rng)});
@@ -166,6 +201,15 @@ std::vector<float> contour (const Spec& spec, std::vector<SungNote>* sungNotes)
             const double vibratoHz = 4.5 + 2.0 * uni (rng);
             const double vibratoCents = note.seconds > 0.35 ? 10.0 + 30.0 * uni (rng) : 0.0;
             const auto samples = (size_t) (note.seconds * rate);
+            // 0: plain vibrato; 1 trill, 2 mordent, 3 wide oscillation (+-50-100 c at 5-8 Hz).
+            int ornamentKind = 0;
+            double ornamentCents = 0.0, ornamentHz = 0.0;
+            if (uni (rng) < spec.ornamentShare && note.seconds > 0.3)
+            {
+                ornamentKind = 1 + (int) (uni (rng) * 3.0) % 3;
+                ornamentCents = 50.0 + 50.0 * uni (rng);
+                ornamentHz = 5.0 + 3.0 * uni (rng);
+            }
             for (size_t i = 0; i < samples; ++i)
             {
                 const double t = (double) i / rate;
@@ -174,7 +218,15 @@ std::vector<float> contour (const Spec& spec, std::vector<SungNote>* sungNotes)
                 const double vibrato = vibratoCents * std::min (1.0, std::max (0.0, t - 0.15) / 0.2) *
                                        std::sin (2.0 * M_PI * vibratoHz * t);
                 drift += (uni (rng) - 0.5) * 0.02 - drift * 0.00005;
-                const double cents = previous + (target - previous) * shape + vibrato + drift;
+                double ornament = 0.0;
+                if (ornamentKind == 1) // a trill with the upper neighbour: the note is its lower edge
+                    ornament = ornamentCents * (0.5 + 0.5 * std::sin (2.0 * M_PI * ornamentHz * t));
+                else if (ornamentKind == 2) // a mordent: one quick turn below, then the note
+                    ornament = t < 0.15 ? -ornamentCents * std::sin (M_PI * t / 0.15) : 0.0;
+                else if (ornamentKind == 3) // a wide oscillation around the note
+                    ornament = ornamentCents * std::sin (2.0 * M_PI * ornamentHz * t);
+                const double cents =
+                    previous + (target - previous) * shape + (ornamentKind == 0 ? vibrato : ornament) + drift;
                 hz.push_back ((float) (spec.tonicHz * std::exp2 (cents / 1200.0)));
             }
             previous = target;
@@ -184,9 +236,64 @@ std::vector<float> contour (const Spec& spec, std::vector<SungNote>* sungNotes)
     return hz;
 }
 
+namespace
+{
+/** A harmonic tone following hz (0: silent), plucked (each new note restarts a 0.4 s decay) or held. */
+std::vector<float> instrument (const std::vector<float>& hz, double rate, bool plucked)
+{
+    std::vector<float> out (hz.size(), 0.0f);
+    double phase = 0.0, envelope = 0.0, lastHz = 0.0;
+    const double decay = std::exp (-1.0 / (0.4 * rate));
+    for (size_t i = 0; i < hz.size(); ++i)
+    {
+        const double f = hz[i];
+        if (f > 0.0 && (lastHz <= 0.0 || std::abs (std::log2 (f / lastHz)) > 0.04))
+            envelope = 1.0; // a new note
+        envelope = plucked ? envelope * decay : (f > 0.0 ? 1.0 : 0.0);
+        if (f > 0.0)
+            lastHz = f;
+        phase += lastHz / rate;
+        phase -= std::floor (phase);
+        double v = 0.0;
+        for (int k = 1; k <= 8 && k * lastHz < 0.45 * rate; ++k)
+            v += std::sin (2.0 * M_PI * k * phase) / k;
+        out[i] = (float) (envelope * v);
+    }
+    return out;
+}
+
+double rmsOf (const std::vector<float>& x)
+{
+    double energy = 0.0;
+    size_t n = 0;
+    for (float v : x)
+        if (v != 0.0f)
+        {
+            energy += (double) v * v;
+            ++n;
+        }
+    return std::sqrt (energy / (double) std::max<size_t> (1, n));
+}
+
+void mixIn (std::vector<float>& audio, const std::vector<float>& part, double db)
+{
+    const double gain = rmsOf (audio) / std::max (1.0e-12, rmsOf (part)) * std::pow (10.0, db / 20.0);
+    for (size_t i = 0; i < audio.size() && i < part.size(); ++i)
+        audio[i] += (float) (gain * part[i]);
+}
+} // namespace
+
 std::vector<float> render (const Spec& spec)
 {
-    auto audio = TestSignals::sungContour (contour (spec), spec.sampleRate, spec.seed * 7919u + 1u);
+    const auto hz = contour (spec);
+    auto audio = TestSignals::sungContour (hz, spec.sampleRate, spec.seed * 7919u + 1u);
+    if (std::isfinite (spec.droneDb))
+        mixIn (
+            audio,
+            instrument (std::vector<float> (hz.size(), (float) (spec.tonicHz * 0.5)), spec.sampleRate, false),
+            spec.droneDb);
+    if (std::isfinite (spec.doublingDb))
+        mixIn (audio, instrument (hz, spec.sampleRate, true), spec.doublingDb);
     if (std::isfinite (spec.snrDb))
     {
         double energy = 0.0;

@@ -27,6 +27,23 @@ struct Spec
     double neutralShiftCents = 0.0;                         ///< added to every neutral (quarter-tone) degree
     double scatterCents = 15.0; ///< each note's intonation, uniformly within +-this
     double sampleRate = 44100.0;
+
+    // Conditions that make a take behave like a performance rather than an exercise.
+    /** The upper phrases rest on the dominant or another degree (never the tonic) and the melody is
+        pulled to the dominant, so most phrase endings are not on the tonic; only the close of the take
+        descends to it. */
+    bool dominantResting = false;
+    /** Per neutral degree, drawn once per take: an extra shift within [low, high] cents (a region's
+        intonation: Arabic neutral steps anywhere 130-170 c above the note below, Sikah-type steps low,
+        Turkish ones high: a Rast third near 390 c, a Segah second near 110 c). */
+    double neutralSpreadLowCents = 0.0, neutralSpreadHighCents = 0.0;
+    /** Continuous ornaments: this share of the notes is a trill, a mordent or a wide oscillation
+        (+-50-100 cents at 5-8 Hz) around the note. */
+    double ornamentShare = 0.0;
+    /** Accompaniment, dB against the voice (off when infinite): a drone on the tonic an octave
+        below, and a plucked line doubling the melody. */
+    double droneDb = -std::numeric_limits<double>::infinity();
+    double doublingDb = -std::numeric_limits<double>::infinity();
 };
 
 /** The take's audio, mono, peak 0.5 before the noise. */

@@ -4,6 +4,8 @@
 #include "core/text/NumberText.h"
 #include "core/text/Utf8Text.h"
 
+#include "engine/detect/MaqamDetector.h"
+
 #include <cmath>
 
 namespace DetectCommand
@@ -91,11 +93,17 @@ juce::String helpText()
            "  --top N           candidates to show, 1 to 8 (default 3)\n"
            "  --start SECONDS   analyse from this time (default 0)\n"
            "  --length SECONDS  analyse this much (default: to the end)\n"
-           "Reading the text: several names on one line share the same steps. The confidence runs from 0 to\n"
-           "1: how clearly the candidate fits the steady pitch heard, better than the others. The measured\n"
-           "offsets name each step by its index above the root (quarter tones) and its note; the number in\n"
-           "parentheses counts the analyses of steady pitch (one every 3 ms or so) that fell nearest the "
-           "step.\n"
+           "Reading the text: several names on one line share the same steps. Two confidences run from 0 to\n"
+           "1: that the tonic is right, and that the maqam is right (the first line's confidence is both).\n"
+           "The measured offsets name each step by its index above the root (quarter tones) and its note; "
+           "the\n"
+           "number in parentheses counts the analyses of steady pitch (one every 3 ms or so) that fell "
+           "nearest\n"
+           "the step.\n"
+           "A best guess whose tonic's confidence is below " +
+           juce::String (MaqamDetector{}.uncertainBelow, 2) +
+           " (or that too few pitch classes were sung to name)\n"
+           "is marked uncertain: a warning line on stderr, and \"uncertain\": true in the JSON.\n"
            "Exit status: 0 done, 2 bad arguments or input (including too little voiced audio to decide),\n"
            "130 interrupted (Ctrl+C or SIGTERM).\n";
 }
@@ -125,8 +133,11 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         return badInput (outcome.error);
     const auto& result = outcome.result;
     const double analysedSeconds = outcome.analysedSeconds;
+    const double minConfidence = MaqamDetector{}.uncertainBelow;
+    if (const auto warning = DetectReport::warning (result, minConfidence); warning.isNotEmpty())
+        err << "mirvane-detect: warning: " << warning << std::endl;
     if (o.json)
-        out << DetectReport::json (result, o.top, analysedSeconds) << std::endl;
+        out << DetectReport::json (result, o.top, analysedSeconds, minConfidence) << std::endl;
     else
         out << DetectReport::text (result, o.top);
     return exitOk;

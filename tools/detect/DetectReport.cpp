@@ -6,6 +6,8 @@
 #include "core/detect/DetectCatalogue.h"
 #include "core/text/NumberText.h"
 
+#include <cmath>
+
 namespace DetectReport
 {
 namespace
@@ -15,45 +17,73 @@ juce::String fixed (double value, int decimals)
     return NumberText::fixed (value, decimals);
 }
 
-juce::String jsonString (const juce::String& s)
+/** A number as JSON writes it, rounded to a few decimals (JSON prints the shortest form of it). */
+juce::var rounded (double value, int decimals)
 {
-    juce::String out ("\"");
-    for (auto ch : s)
-    {
-        if (ch == '"' || ch == '\\')
-            out << "\\" << juce::String::charToString (ch);
-        else if (ch < 0x20)
-            out << "\\u" << juce::String::toHexString ((int) ch).paddedLeft ('0', 4);
-        else
-            out << juce::String::charToString (ch);
-    }
-    return out + "\"";
+    const double scale = std::pow (10.0, decimals);
+    return std::round (value * scale) / scale;
 }
 
-juce::String candidateJson (const Detect::Candidate& c, bool withOffsets)
+juce::var candidateJson (const Detect::Candidate& c, bool withOffsets)
 {
-    juce::StringArray names, offsets;
+    auto* object = new juce::DynamicObject();
+    juce::var out (object);
+    object->setProperty ("maqam", c.entries[0]);
+    juce::Array<juce::var> names;
     for (int i = 0; i < c.numEntries; ++i)
     {
         const auto& m = kMaqamat[(size_t) c.entries[i]];
-        names.add ("{\"en\": " + jsonString (juce::String::fromUTF8 (m.nameEn)) +
-                   ", \"ar\": " + jsonString (juce::String::fromUTF8 (m.nameAr)) + "}");
+        auto* name = new juce::DynamicObject();
+        name->setProperty ("en", juce::String::fromUTF8 (m.nameEn));
+        name->setProperty ("ar", juce::String::fromUTF8 (m.nameAr));
+        names.add (juce::var (name));
     }
+    object->setProperty ("names", names);
+    object->setProperty ("tonic_hz", rounded (c.tonicHz, 2));
+    object->setProperty ("tonic_name", tonicName (c));
+    object->setProperty ("root", c.root);
+    object->setProperty ("tuning_hz", rounded (c.tuningHz, 2));
+    object->setProperty ("confidence", rounded (c.confidence, 3));
+    object->setProperty ("tonic_confidence", rounded (c.tonicConfidence, 3));
+    object->setProperty ("maqam_confidence", rounded (c.maqamConfidence, 3));
+    juce::Array<juce::var> offsets;
     for (int k = 0; k < Detect::numSteps; ++k)
         offsets.add (withOffsets && c.stepEnabled[k] && c.intonation[k].measured
-                         ? fixed (c.intonation[k].cents, 1)
-                         : juce::String ("null"));
-    return "{\"maqam\": " + juce::String (c.entries[0]) + ", \"names\": [" + names.joinIntoString (", ") +
-           "], \"tonic_hz\": " + fixed (c.tonicHz, 2) + ", \"tonic_name\": " + jsonString (tonicName (c)) +
-           ", \"root\": " + juce::String (c.root) + ", \"tuning_hz\": " + fixed (c.tuningHz, 2) +
-           ", \"confidence\": " + fixed (c.confidence, 3) + ", \"offsets_cents\": [" +
-           offsets.joinIntoString (", ") + "]";
+                         ? rounded (c.intonation[k].cents, 1)
+                         : juce::var());
+    object->setProperty ("offsets_cents", offsets);
+    return out;
+}
+
+juce::String stepList (const Detect::Result& result)
+{
+    juce::StringArray steps;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        if (result.missingSteps[k])
+            steps.add (juce::String (k));
+    return steps.joinIntoString (", ");
 }
 } // namespace
 
 juce::String tonicName (const Detect::Candidate& c)
 {
     return DetectCatalogue::tonicNameEnglish (c);
+}
+
+juce::String warning (const Detect::Result& result, double minConfidence)
+{
+    if (result.numCandidates == 0)
+        return {};
+    const auto& best = result.candidates[0];
+    const auto name = juce::String::fromUTF8 (kMaqamat[(size_t) best.entries[0]].nameEn);
+    if (result.scaleIncomplete)
+        return "too few pitch classes to name a maqam: steps " + stepList (result) + " of " + name +
+               " (above its root) were not sung";
+    if (best.tonicConfidence < minConfidence)
+        return "uncertain: the tonic's confidence " + fixed (best.tonicConfidence, 2) + " is below " +
+               fixed (minConfidence, 2) + " (maqam " + fixed (best.maqamConfidence, 2) + "); " + name +
+               " on " + tonicName (best) + " is only the best guess";
+    return {};
 }
 
 juce::String text (const Detect::Result& result, int top)
@@ -72,7 +102,8 @@ juce::String text (const Detect::Result& result, int top)
             << ar.joinIntoString (" / ") << ")\n"
             << "      tonic " << tonicName (c) << " " << fixed (c.tonicHz, 2) << " Hz, root "
             << kRootNames[c.root] << " (" << c.root << "), tuning A4 = " << fixed (c.tuningHz, 2)
-            << " Hz, confidence " << fixed (c.confidence, 2) << "\n";
+            << " Hz, confidence " << fixed (c.confidence, 2) << " (tonic " << fixed (c.tonicConfidence, 2)
+            << ", maqam " << fixed (c.maqamConfidence, 2) << ")\n";
         if (i == 0)
         {
             // Each step by its index above the root and its note, as the candidate spells it.
@@ -95,15 +126,25 @@ juce::String text (const Detect::Result& result, int top)
     return out;
 }
 
-juce::String json (const Detect::Result& result, int top, double analysedSeconds)
+juce::String json (const Detect::Result& result, int top, double analysedSeconds, double minConfidence)
 {
     if (result.numCandidates == 0)
         return "{}";
-    juce::StringArray others;
+    auto best = candidateJson (result.candidates[0], true);
+    auto* object = best.getDynamicObject();
+    juce::Array<juce::var> others;
     for (int i = 1; i < juce::jmin (top, result.numCandidates); ++i)
-        others.add (candidateJson (result.candidates[i], false) + "}");
-    return candidateJson (result.candidates[0], true) + ", \"candidates\": [" + others.joinIntoString (", ") +
-           "], \"stable_seconds\": " + fixed (result.stableSeconds, 1) +
-           ", \"analysed_seconds\": " + fixed (analysedSeconds, 1) + "}";
+        others.add (candidateJson (result.candidates[i], false));
+    object->setProperty ("candidates", others);
+    object->setProperty ("uncertain",
+                         result.scaleIncomplete || result.candidates[0].tonicConfidence < minConfidence);
+    juce::Array<juce::var> missing;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        if (result.missingSteps[k])
+            missing.add (k);
+    object->setProperty ("missing_steps", missing);
+    object->setProperty ("stable_seconds", rounded (result.stableSeconds, 1));
+    object->setProperty ("analysed_seconds", rounded (analysedSeconds, 1));
+    return juce::JSON::toString (best, true);
 }
 } // namespace DetectReport

@@ -13,6 +13,11 @@ juce::String tonicName (const Detect::Candidate& c);
 
 juce::String text (const Detect::Result& result, int top);
 
-/** The JSON object: the best candidate's fields, and "candidates" with the runners-up. */
-juce::String json (const Detect::Result& result, int top, double analysedSeconds);
+/** One line saying why the best candidate is only a guess (its confidence is below minConfidence, or
+    too few of its degrees were sung to name a maqam), or empty when it is not. */
+juce::String warning (const Detect::Result& result, double minConfidence);
+
+/** The JSON object (built as a juce::var, written by juce::JSON): the best candidate's fields,
+    "candidates" with the runners-up, "uncertain" and "missing_steps". */
+juce::String json (const Detect::Result& result, int top, double analysedSeconds, double minConfidence);
 } // namespace DetectReport

@@ -6,9 +6,15 @@
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
 #include "core/text/NumberText.h"
+#include "engine/detect/MaqamDetector.h"
 
 #include <cmath>
 #include <vector>
+
+double AutoMaqam::defaultMinConfidence()
+{
+    return MaqamDetector{}.uncertainBelow;
+}
 
 AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& input)
 {
@@ -20,6 +26,14 @@ AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& in
         return choice;
     }
     const auto& best = outcome.result.candidates[0];
+    const double bar = options.minConfidence.value_or (defaultMinConfidence());
+    if (outcome.result.scaleIncomplete || best.tonicConfidence < bar)
+    {
+        choice.error = "--maqam auto: " + DetectReport::warning (outcome.result, bar) +
+                       (outcome.result.scaleIncomplete ? juce::String()
+                                                       : juce::String ("; --min-confidence lowers the bar"));
+        return choice;
+    }
     options.maqamIndex = best.entries[0];
     if (!options.rootIndex)
         options.rootIndex = best.root;

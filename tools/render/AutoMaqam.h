@@ -7,9 +7,14 @@
 /** --maqam auto: detects the maqam, root and tuning of INPUT and writes them into the options as if
     they had been given (an explicit --root or --tuning still wins; the root's half-flat is switched
     off, before any --set). With --learn-intonation, each sung step's measured intonation becomes its
-    offset, before any --offset. */
+    offset, before any --offset. A detection whose confidence is below the bar (--min-confidence, by
+    default the detector's own uncertainty threshold), or that heard too few pitch classes to name a
+    maqam, is refused with the reason: rendering a guess would retune the take to the wrong scale. */
 namespace AutoMaqam
 {
+/** The bar when --min-confidence is not given: where the detector calls a result uncertain. */
+double defaultMinConfidence();
+
 struct Choice
 {
     juce::String error;       ///< empty on success

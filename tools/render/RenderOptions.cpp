@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "AutoMaqam.h"
+
 #include "MaqamLookup.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
@@ -161,10 +163,10 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        static const juce::StringArray valued{"--maqam",     "--root",   "--tuning",    "--amount", "--speed",
-                                              "--vibrato",   "--mix",    "--set",       "--state",  "--block",
-                                              "--pitch-csv", "--plot",   "--plot-size", "--bits",   "--scl",
-                                              "--offset",    "--natural"};
+        static const juce::StringArray valued{
+            "--maqam",     "--root", "--tuning", "--amount", "--speed",     "--vibrato",
+            "--mix",       "--set",  "--state",  "--block",  "--pitch-csv", "--plot",
+            "--plot-size", "--bits", "--scl",    "--offset", "--natural",   "--min-confidence"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
@@ -237,6 +239,11 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.settings.push_back ({value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                    value.fromFirstOccurrenceOf ("=", false, false).trim()});
         }
+        else if (name == "--min-confidence")
+        {
+            if (!(o.minConfidence = rangedValue (name, value, 0.0, 1.0, error)))
+                return failure (error);
+        }
         else if (name == "--state")
             o.statePath = value;
         else if (name == "--scl")
@@ -295,6 +302,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
                                               : "too many arguments: expected INPUT and OUTPUT only");
     if (o.learnIntonation && !o.detectMaqam)
         return failure ("--learn-intonation needs --maqam auto (it applies what the detection measured)");
+    if (o.minConfidence && !o.detectMaqam)
+        return failure ("--min-confidence needs --maqam auto (it is the bar the detection must pass)");
     o.inputPath = positional[0];
     o.outputPath = positional[1];
     return result;
@@ -317,6 +326,10 @@ juce::String RenderCommandLine::helpText()
       << "                       a new instance has Sikah's steps on;\n"
       << "                       auto: detect the maqam, root and tuning from INPUT first (and say\n"
       << "                       what was chosen unless -q); --root and --tuning still win\n"
+      << "  --min-confidence X   with --maqam auto: refuse (exit 2) when the detected tonic's confidence is\n"
+      << "                       below X, 0 to 1; default "
+      << juce::String (AutoMaqam::defaultMinConfidence(), 2) << " (a take too short or too plain to\n"
+      << "                       name a maqam is refused whatever X is)\n"
       << "  --learn-intonation   with --maqam auto: also set each sung step's offset to the singer's\n"
       << "                       measured intonation (a later --offset still wins)\n"
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"

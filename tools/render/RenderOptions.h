@@ -16,7 +16,8 @@ struct RenderOptions
     std::optional<int> maqamIndex; ///< catalogue position
     bool detectMaqam = false;      ///< --maqam auto: detect the maqam, root and tuning from INPUT first
     bool learnIntonation = false;  ///< with detectMaqam: the measured intonation becomes the step offsets
-    std::optional<int> rootIndex;  ///< 0 = C .. 11 = B
+    std::optional<double> minConfidence; ///< with detectMaqam: the confidence below which it refuses
+    std::optional<int> rootIndex;        ///< 0 = C .. 11 = B
     std::optional<float> tuningHz;
     std::optional<float> amount;
     std::optional<float> speed;

@@ -3,13 +3,12 @@
 #include "core/PitchNames.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace DetectCatalogue
 {
 double tonicCents (const Maqam& maqam)
 {
-    return std::strcmp (maqam.familyEn, "Sikah") == 0 ? 1150.0 : 0.0;
+    return maqam.tonicCents;
 }
 
 TonicNote tonicNote (const Detect::Candidate& candidate)

@@ -7,9 +7,8 @@
 
 #include <array>
 
-/** The maqam catalogue as the detector takes it: each entry's degrees and its tonic. The tonic is
-    degree 0 (the root), except in the Sikah family, whose tonic is the degree at 1150 cents, a
-    quarter tone below the root. */
+/** The maqam catalogue as the detector takes it: each entry's degrees and its tonic (the entry's own
+    tonicCents field: the root, or for the Sikah family the degree at 1150 cents). */
 namespace DetectCatalogue
 {
 /** Tonic of one catalogue entry, in cents above its root. */

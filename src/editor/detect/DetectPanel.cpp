@@ -229,12 +229,15 @@ void DetectPanel::paint (juce::Graphics& g)
             const auto& m = kMaqamat[(size_t) c.entries[n]];
             names.add (juce::String::fromUTF8 (english ? m.nameEn : m.nameAr));
         }
-        // The rank first: candidates of equal confidence still say which the detector prefers.
-        const auto line = juce::String (r + 1) + ". " + names.joinIntoString (" / ") + "   " +
-                          DetectTexts::tonic() + ": " + tonicNoteName (c, english) + " (" +
-                          juce::String (c.tonicHz, 1) + " Hz)   " + DetectTexts::confidence() + " " +
-                          juce::String (juce::roundToInt (100.0 * c.confidence)) + "%";
-        g.setColour (r == 0 ? kText : kLabel);
+        // The rank first: candidates of equal confidence still say which the detector prefers. An
+        // uncertain best guess says so, and is drawn no brighter than the runners-up.
+        const bool uncertain = r == 0 && shown.uncertain;
+        const auto line =
+            juce::String (r + 1) + ". " + (uncertain ? DetectTexts::uncertain() + " " : juce::String()) +
+            names.joinIntoString (" / ") + (uncertain ? "?" : "") + "   " + DetectTexts::tonic() + ": " +
+            tonicNoteName (c, english) + " (" + juce::String (c.tonicHz, 1) + " Hz)   " +
+            DetectTexts::confidence() + " " + juce::String (juce::roundToInt (100.0 * c.confidence)) + "%";
+        g.setColour (r == 0 && !uncertain ? kText : kLabel);
         g.setFont (editorFont (r == 0 ? 15.0f : 13.5f, r == 0));
         g.drawFittedText (ArabicText::forDisplay (line), text, textJustification, 1, 0.8f);
 

@@ -50,6 +50,11 @@ juce::String apply()
     return UiText::get ("detect.apply");
 }
 
+juce::String uncertain()
+{
+    return UiText::get ("detect.uncertain");
+}
+
 juce::String withIntonation()
 {
     return UiText::get ("detect.withIntonation");

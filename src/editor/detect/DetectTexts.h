@@ -15,6 +15,7 @@ juce::String confidence(); ///< the label before a candidate's percentage
 juce::String tonic();
 juce::String halfFlat(); ///< after a note name
 juce::String apply();
+juce::String uncertain(); ///< before a best guess whose confidence is below the detector's threshold
 juce::String withIntonation();
 juce::String applyTooltip();
 } // namespace DetectTexts

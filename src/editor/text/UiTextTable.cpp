@@ -41,6 +41,7 @@ const std::vector<Entry>& editorTable()
         {"detect.halfFlat", "half-flat", "نصف بيمول"},
         {"detect.apply", "Apply", "تطبيق"},
         {"detect.withIntonation", "with the singer's tuning", "مع دوزان المغنّي"},
+        {"detect.uncertain", "uncertain:", "غير مؤكد:"},
         {"tip.detectApply", "Set the maqam, its steps, the root and the tuning, then stop detecting",
          "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف"},
         // Row names of the step strip.

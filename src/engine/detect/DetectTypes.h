@@ -48,12 +48,14 @@ struct Candidate
 {
     std::int32_t entries[maxNamesPerCandidate]{}; ///< catalogue positions, ascending
     std::int32_t numEntries = 0;
-    double tonicHz = 0.0;    ///< in the octave where the tonic was sung most
-    double tonicCents = 0.0; ///< pitch class of the tonic
-    std::int32_t root = 0;   ///< 0 = C ... 11 = B
-    double tuningHz = 440.0; ///< A4 that puts the root step exactly under the measured root
-    double score = 0.0;      ///< template correlation plus resting-note evidence
-    double confidence = 0.0; ///< 0..1
+    double tonicHz = 0.0;         ///< in the octave where the tonic was sung most
+    double tonicCents = 0.0;      ///< pitch class of the tonic
+    std::int32_t root = 0;        ///< 0 = C ... 11 = B
+    double tuningHz = 440.0;      ///< A4 that puts the root step exactly under the measured root
+    double score = 0.0;           ///< template correlation plus resting-note evidence
+    double confidence = 0.0;      ///< 0..1: that both the tonic and the maqam are right
+    double tonicConfidence = 0.0; ///< 0..1: that the tonic is right
+    double maqamConfidence = 0.0; ///< 0..1: that the maqam is right
     bool stepEnabled[numSteps]{};
     StepIntonation intonation[numSteps]; ///< measured only for the best candidate
 };
@@ -67,5 +69,13 @@ struct Result
     std::int32_t restingNotes = 0;  ///< phrase endings heard so far (the final note included)
     double evidence = 0.0;          ///< 0..1: grows as stable pitch accumulates
     std::uint32_t round = 0;        ///< evaluations published so far
+    std::int64_t analyses = 0;      ///< analyses pushed when this round took its copy of the evidence
+    bool uncertain = false;         ///< the best candidate's confidence is below the detector's threshold
+    /** The best candidate's steps that were not sung; when more than the detector allows are missing,
+        the take does not show enough of a scale to name a maqam (scaleIncomplete, confidence 0). */
+    bool missingSteps[numSteps]{};
+    bool scaleIncomplete = false;
+    /** The take's final note (once the input reached its end), in Hz; 0 when there is none. */
+    double finalHz = 0.0;
 };
 } // namespace Detect

@@ -6,12 +6,14 @@
 
 namespace
 {
-constexpr double finalNoteWeight = 3.0;    // the final note (qarar) outweighs any one phrase ending
 constexpr double maxRestingSeconds = 2.0;  // a very long held note is not worth more than this
+constexpr double risingEndingWeight = 0.5; // an ending reached from below is often a half close
+constexpr double lowestShare = 0.15;       // endings this low in the range count fully as the qarar
+constexpr double middleShare = 0.5;        // and from the median up not at all
+constexpr double minTonicHz = 50.0;        // no tonic is proposed below this
 constexpr double trimmedShare = 0.1;       // notes left out at each end of the deviations, for the tuning
 constexpr double degreeMinNotes = 2.0;     // with fewer than twice this on the grid, neutral degrees tune
 constexpr double minNoteSeconds = 0.1;     // shorter stable fragments are not notes
-constexpr double confidenceSpread = 0.05;  // score difference that makes one candidate e times likelier
 constexpr double fullFitCorrelation = 0.5; // a scale fit this good does not lower the confidence
 
 double wrapCents (double c)
@@ -60,7 +62,12 @@ void MaqamDetector::prepare (const Detect::ScaleEntry* entries, int numEntries, 
     roundPitch.assign (bins, 0.0f);
     roundRest.assign (bins, 0.0f);
     pitchCount.assign (bins, 0u);
+    roundCount.assign (bins, 0u);
     octaveMass.assign ((size_t) (octaves * Detect::numSteps), 0.0f);
+    roundOctave.assign (octaveMass.size(), 0.0f);
+    restAbsolute.assign ((size_t) restBins, 0.0f);
+    roundRestAbsolute.assign ((size_t) restBins, 0.0f);
+    roundTonic.assign (bins, 0.0f);
     groupBest.assign ((size_t) scorer.numGroups(), {});
     reset();
 }
@@ -73,6 +80,9 @@ void MaqamDetector::reset()
     std::fill (noteMass.begin(), noteMass.end(), 0.0f);
     std::fill (pitchCount.begin(), pitchCount.end(), 0u);
     std::fill (octaveMass.begin(), octaveMass.end(), 0.0f);
+    std::fill (restAbsolute.begin(), restAbsolute.end(), 0.0f);
+    hasFinal = false;
+    analysesPushed = 0;
     stableCount = 0.0;
     restTotal = 0.0;
     restingNotes = 0;
@@ -87,12 +97,14 @@ void MaqamDetector::reset()
 void MaqamDetector::push (double hz, double confidence)
 {
     const auto out = filter.push (hz, confidence);
+    ++analysesPushed;
     if (out.stable)
         addStable (out.stableCents);
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
         addNote (out.noteCents);
     if (out.resting)
-        addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds));
+        addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds) *
+                                          (out.restingDescended ? 1.0 : risingEndingWeight));
 
     // Live: one bounded slice of an evaluation round every few analyses.
     if (analysesSinceFullRound < std::numeric_limits<int>::max())
@@ -124,7 +136,16 @@ void MaqamDetector::finishTake()
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
         addNote (out.noteCents);
     if (out.resting)
-        addResting (out.restingCents, finalNoteWeight * std::min (out.restingSeconds, maxRestingSeconds));
+        addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds) *
+                                          (out.restingDescended ? 1.0 : risingEndingWeight));
+    if (out.finalNote)
+    {
+        hasFinal = true;
+        finalCents = std::clamp (out.finalCents, 0.0, octaves * 1200.0 - 1.0);
+        finalSeconds = out.finalSeconds;
+        finalReleased = out.finalReleased;
+        heardSinceRound = true;
+    }
 }
 
 const Detect::Result& MaqamDetector::evaluate()
@@ -138,6 +159,9 @@ const Detect::Result& MaqamDetector::evaluate()
 
 void MaqamDetector::addStable (double absoluteCents)
 {
+    // The filter passes only 20-5000 Hz (about 350-9500 cents); a guard all the same, so that no
+    // value can index outside the histograms.
+    absoluteCents = std::clamp (absoluteCents, 0.0, octaves * 1200.0 - 26.0);
     addInterpolated (pitchMass, wrapCents (absoluteCents), 1.0);
     ++pitchCount[(size_t) Detect::wrapBin (roundToNearest (absoluteCents))];
     // Octave and quarter tone, counted together so a pitch just below C lands in the next octave's C.
@@ -156,7 +180,10 @@ void MaqamDetector::addNote (double absoluteCents)
 
 void MaqamDetector::addResting (double absoluteCents, double weight)
 {
+    absoluteCents = std::clamp (absoluteCents, 0.0, octaves * 1200.0 - 1.0);
     addInterpolated (restMass, wrapCents (absoluteCents), weight);
+    restAbsolute[(size_t) std::clamp ((int) (absoluteCents / restBinCents), 0, restBins - 1)] +=
+        (float) weight;
     restTotal += weight;
     ++restingNotes;
     heardSinceRound = true;
@@ -164,6 +191,7 @@ void MaqamDetector::addResting (double absoluteCents, double weight)
 
 void MaqamDetector::startRound()
 {
+    roundAnalyses = analysesPushed;
     roundRestTotal = restTotal;
     roundStableCount = stableCount;
     roundRestingNotes = restingNotes;
@@ -174,7 +202,56 @@ void MaqamDetector::startRound()
     std::copy (pitchMass.begin(), pitchMass.end(), roundPitch.begin());
     std::copy (restMass.begin(), restMass.end(), roundRest.begin());
     std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
+    std::copy (restAbsolute.begin(), restAbsolute.end(), roundRestAbsolute.begin());
+    std::copy (octaveMass.begin(), octaveMass.end(), roundOctave.begin());
+    std::copy (pitchCount.begin(), pitchCount.end(), roundCount.begin());
+    roundHasFinal = hasFinal;
+    roundFinalCents = finalCents;
+    roundFinalSeconds = finalSeconds;
+    roundFinalReleased = finalReleased;
     analysesSinceFullRound = 0;
+}
+
+void MaqamDetector::gatherTonicEvidence()
+{
+    // Each kind of evidence is scaled so that its whole weight at one bin reads as its weight there
+    // (the scorer is told the evidence totals 1).
+    std::fill (roundTonic.begin(), roundTonic.end(), 0.0f);
+    const auto& w = tonicWeights;
+    if (roundRestTotal > 0.0)
+    {
+        const double perRest = w.phraseEndings / roundRestTotal;
+        for (int b = 0; b < bins; ++b)
+            roundTonic[(size_t) b] = (float) (roundRest[(size_t) b] * perRest);
+
+        // The qarar: endings at the bottom of the range. The share below each absolute bin grows with
+        // it, so one pass over the range's histogram serves them all.
+        double total = 0.0;
+        for (float m : roundOctave)
+            total += m;
+        const double perLow = w.lowEndings / roundRestTotal;
+        double cumulative = 0.0;
+        int quarterTone = 0;
+        for (int b = 0; b < restBins; ++b)
+        {
+            const double weight = roundRestAbsolute[(size_t) b];
+            const double centre = (b + 0.5) * restBinCents;
+            while (quarterTone < octaves * Detect::numSteps && (quarterTone + 0.5) * 50.0 < centre)
+                cumulative += roundOctave[(size_t) quarterTone++];
+            if (weight <= 0.0 || total <= 0.0)
+                continue;
+            const double share = cumulative / total;
+            const double lowness = std::clamp ((middleShare - share) / (middleShare - lowestShare), 0.0, 1.0);
+            if (lowness > 0.0)
+                addInterpolated (roundTonic, wrapCents (centre), weight * lowness * perLow);
+        }
+    }
+    if (roundHasFinal)
+    {
+        const double held = std::min (1.0, roundFinalSeconds / std::max (0.01, w.finalSeconds));
+        addInterpolated (roundTonic, wrapCents (roundFinalCents),
+                         w.finalNote * held * (roundFinalReleased ? 1.0 : 0.5));
+    }
 }
 
 bool MaqamDetector::advanceRound()
@@ -184,8 +261,11 @@ bool MaqamDetector::advanceRound()
     if (enough && roundStage < preparation)
     {
         if (roundStage == 0)
-            scorer.load (roundPitch.data(), roundRest.data());
-        scorer.preparationStep (roundStage, roundRestTotal);
+        {
+            gatherTonicEvidence();
+            scorer.load (roundPitch.data(), roundTonic.data());
+        }
+        scorer.preparationStep (roundStage, 1.0);
         ++roundStage;
         return false;
     }
@@ -205,9 +285,11 @@ void MaqamDetector::publishRound()
 {
     Detect::Result r;
     r.round = published.round + 1;
+    r.analyses = roundAnalyses;
     r.stableSeconds = roundStableCount / perSecond;
     r.restingNotes = roundRestingNotes;
     r.evidence = 1.0 - std::exp (-r.stableSeconds / evidenceSeconds);
+    r.finalHz = roundHasFinal ? Detect::c0Hz * std::exp2 (roundFinalCents / 1200.0) : 0.0;
 
     const int numGroups = scorer.numGroups();
     if (enoughStable (roundStableCount) && numGroups > 0)
@@ -228,28 +310,76 @@ void MaqamDetector::publishRound()
         const auto& top = groupBest[(size_t) order[0]];
         if (top.correlation >= minCorrelation)
         {
-            double likelihoodSum = 0.0;
-            for (int i = 0; i < numGroups; ++i)
-                likelihoodSum +=
-                    std::exp ((groupBest[(size_t) order[i]].score - top.score) / confidenceSpread);
-
             r.numCandidates = std::min (numGroups, Detect::maxCandidates);
             for (int i = 0; i < r.numCandidates; ++i)
-            {
-                const auto& best = groupBest[(size_t) order[i]];
-                auto& c = r.candidates[i];
-                fillCandidate (c, order[i], best);
-                const double likelihood =
-                    std::exp ((best.score - top.score) / confidenceSpread) / likelihoodSum;
-                const double fit = std::clamp (best.correlation / fullFitCorrelation, 0.0, 1.0);
-                c.confidence = std::clamp (r.evidence * likelihood * fit, 0.0, 1.0);
-            }
+                fillCandidate (r.candidates[i], order[i], groupBest[(size_t) order[i]]);
             const auto& first = r.candidates[0];
             measureIntonation (r.candidates[0],
                                wrapCents (first.tonicCents - scorer.group (order[0]).tonicCents));
+            markMissingDegrees (r, order[0]);
+
+            // The confidences: a softmax over every step set's best score. That the tonic is right is
+            // the share of the candidates whose tonic lies within 25 cents of this one's; that the maqam
+            // is right, this candidate's share among those. Both shrink while evidence is short, and
+            // the maqam's with a poor scale fit.
+            double weight[Detect::maxEntries], total = 0.0;
+            for (int i = 0; i < numGroups; ++i)
+            {
+                weight[i] = std::exp ((groupBest[(size_t) order[i]].score - top.score) /
+                                      std::max (1.0e-3, confidenceSpread));
+                total += weight[i];
+            }
+            for (int i = 0; i < r.numCandidates; ++i)
+            {
+                auto& c = r.candidates[i];
+                double sameTonic = 0.0;
+                for (int j = 0; j < numGroups; ++j)
+                {
+                    const auto& other = groupBest[(size_t) order[j]];
+                    const double otherTonic =
+                        wrapCents (other.rootCents + scorer.group (order[j]).tonicCents);
+                    if (std::abs (std::remainder (otherTonic - c.tonicCents, 1200.0)) <= 25.0)
+                        sameTonic += weight[j];
+                }
+                const double fit =
+                    std::clamp (groupBest[(size_t) order[i]].correlation / fullFitCorrelation, 0.0, 1.0);
+                c.tonicConfidence = std::clamp (r.evidence * sameTonic / total, 0.0, 1.0);
+                c.maqamConfidence =
+                    std::clamp (r.evidence * fit * weight[i] / std::max (sameTonic, 1.0e-300), 0.0, 1.0);
+                if (i == 0 && r.scaleIncomplete)
+                    c.maqamConfidence = 0.0;
+                c.confidence = c.tonicConfidence * c.maqamConfidence / std::max (r.evidence, 1.0e-9);
+            }
+            r.uncertain = r.candidates[0].tonicConfidence < uncertainBelow || r.scaleIncomplete;
         }
     }
     published = r;
+}
+
+void MaqamDetector::markMissingDegrees (Detect::Result& r, int groupIndex) const
+{
+    // A degree is sung when the pitches within 25 cents of it (as placed by the refined root) hold a
+    // share of the stable pitch: a take that sang two pitch classes cannot show a seven-degree scale.
+    const auto& g = scorer.group (groupIndex);
+    const auto& c = r.candidates[0];
+    const double rootCents = wrapCents (c.tonicCents - g.tonicCents);
+    double total = 0.0;
+    for (float m : roundPitch)
+        total += m;
+    int missing = 0;
+    for (int d = 0; d < g.numDegrees; ++d)
+    {
+        const double centre = rootCents + g.degreeBins[d];
+        double mass = 0.0;
+        for (long long b = (long long) std::ceil (centre - 25.0); b <= (long long) std::floor (centre + 25.0);
+             ++b)
+            mass += roundPitch[(size_t) Detect::wrapBin (b)];
+        if (total > 0.0 && mass >= sungDegreeShare * total)
+            continue;
+        ++missing;
+        r.missingSteps[Detect::wrapBin (std::llround (g.degreeBins[d] / 50.0) * 50) / 50] = true;
+    }
+    r.scaleIncomplete = missing > maxMissingDegrees;
 }
 
 void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const ScaleScorer::Best& best) const
@@ -260,21 +390,47 @@ void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const S
     std::copy (g.stepEnabled, g.stepEnabled + Detect::numSteps, c.stepEnabled);
     c.score = best.score;
 
-    const double rootCents = refineRoot (groupIndex, best.rootCents);
+    double rootCents = refineRoot (groupIndex, best.rootCents);
+    if (g.tonicTolerant)
+    {
+        // A neutral tonic with room (Sikah's) is where the singer places it: the mean of the notes sung
+        // within its window. The root and tuning follow it, so the tonic stays exactly on its step.
+        double sum = 0.0, count = 0.0;
+        const auto nominal = (long long) std::floor (wrapCents (rootCents + g.tonicCents));
+        for (long long b = nominal - ScaleScorer::windowCents; b <= nominal + ScaleScorer::windowCents; ++b)
+        {
+            const double w = roundNotes[(size_t) Detect::wrapBin (b)];
+            sum += w * (double) (b - nominal);
+            count += w;
+        }
+        if (count >= 1.0)
+            rootCents = wrapCents ((double) nominal + sum / count - g.tonicCents);
+    }
     c.tonicCents = wrapCents (rootCents + g.tonicCents);
     const double semitone = std::round (rootCents / 100.0);
     c.root = (int) semitone % 12;
     c.tuningHz = 440.0 * std::exp2 ((rootCents - 100.0 * semitone) / 1200.0);
 
-    // The tonic's octave: where its quarter tone was sung most.
-    const long long quarterTone = std::llround (c.tonicCents / 50.0);
+    // The tonic's octave: the one whose octave above the tonic holds the most stable pitch (a maqam
+    // unfolds above its qarar), and never below minTonicHz.
+    const int tonicQuarterTone = (int) std::floor (c.tonicCents / 50.0 + 0.5); // 0..24
     int octave = 0;
-    for (int o = 1; o < octaves; ++o)
-        if (octaveMass[(size_t) (o * Detect::numSteps + quarterTone % Detect::numSteps)] >
-            octaveMass[(size_t) (octave * Detect::numSteps + quarterTone % Detect::numSteps)])
+    double most = -1.0;
+    for (int o = 0; o < octaves; ++o)
+    {
+        double mass = 0.0;
+        const int first = o * Detect::numSteps + tonicQuarterTone;
+        for (int q = first; q < std::min (first + Detect::numSteps, octaves * Detect::numSteps); ++q)
+            mass += roundOctave[(size_t) q];
+        if (mass > most)
+        {
+            most = mass;
             octave = o;
-    const double wrapShift = quarterTone >= Detect::numSteps ? -1200.0 : 0.0;
-    c.tonicHz = Detect::c0Hz * std::exp2 ((octave * 1200.0 + c.tonicCents + wrapShift) / 1200.0);
+        }
+    }
+    c.tonicHz = Detect::c0Hz * std::exp2 ((octave * 1200.0 + c.tonicCents) / 1200.0);
+    while (c.tonicHz < minTonicHz)
+        c.tonicHz *= 2.0;
 }
 
 double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
@@ -350,7 +506,7 @@ void MaqamDetector::measureIntonation (Detect::Candidate& c, double rootCents) c
         for (long long b = first; b < last; ++b)
         {
             mass += roundPitch[(size_t) Detect::wrapBin (b)];
-            count += pitchCount[(size_t) Detect::wrapBin (b)];
+            count += roundCount[(size_t) Detect::wrapBin (b)];
         }
         auto& step = c.intonation[k];
         step.count = (std::int32_t) count;

@@ -56,6 +56,38 @@ public:
     /** Stable pitch needed before any candidate is proposed. */
     double minStableSeconds = 5.0;
 
+    /** How the tonic is told from the dominant, as a musician hears it: weights of the evidence added
+        to a candidate's scale fit (log-likelihood per unit of pitch mass) at its tonic.
+        - phraseEndings: the share of phrase endings (notes held before a silence; those reached from
+          below count half) on the tonic;
+        - lowEndings: the same share counting only endings in the low part of the range sung (full
+          weight in the lowest 15 % of the stable pitch, none above the median): the qarar rests at
+          the bottom, the dominant hovers in the middle;
+        - finalNote: the take's last note, when the input reached its end (finishTake()): the strongest
+          single cue; in full when it was held at least finalSeconds, half when the input stopped
+          while it still sounded (a take cut off mid-phrase says little about where it rests). */
+    struct TonicWeights
+    {
+        double phraseEndings = 0.6;
+        double lowEndings = 0.6;
+        double finalNote = 1.0;
+        double finalSeconds = 1.0;
+    };
+    TonicWeights tonicWeights;
+
+    /** Width of the softmax that turns score differences into the confidences (see publishRound()). */
+    double confidenceSpread = 0.1;
+
+    /** Below this confidence that the tonic is right, a result is marked uncertain (its best guess is
+        shown as such, and --maqam auto refuses it): a wrong tonic puts every note on the wrong grid,
+        while a wrong entry of the right family usually differs by a step or two. */
+    double uncertainBelow = 0.5;
+
+    /** A degree holding less than this share of the stable pitch was not sung; a candidate with more
+        than maxMissingDegrees unsung degrees is not given as the maqam (its confidence is 0). */
+    static constexpr double sungDegreeShare = 0.01;
+    static constexpr int maxMissingDegrees = 2;
+
     /** A scale fit (correlation) below this proposes nothing: the input has no clear scale. */
     static constexpr double minCorrelation = 0.25;
 
@@ -70,13 +102,25 @@ private:
     ScaleScorer scorer;
     double perSecond = 333.0;
 
-    std::vector<float> pitchMass, restMass;               // accumulating histograms
-    std::vector<float> noteMass;                          // one unit per note, at its mean pitch
-    std::vector<float> roundPitch, roundRest, roundNotes; // what the running round evaluates
-    std::vector<std::uint32_t> pitchCount;                // stable analyses per bin
-    std::vector<float> octaveMass; // octaves x 24 quarter tones, to place the tonic in Hz
+    static constexpr int restBinCents = 10;
+    static constexpr int restBins = octaves * 1200 / restBinCents;
+
+    // Evidence as it accumulates; each has a copy the running round evaluates, taken when it starts,
+    // so that a live round publishes exactly what an offline evaluation of the same evidence gives.
+    std::vector<float> pitchMass, restMass; // pitch-class histograms (1 cent)
+    std::vector<float> noteMass;            // one unit per note, at its mean pitch
+    std::vector<float> restAbsolute;        // phrase endings by absolute pitch (restBinCents)
+    std::vector<std::uint32_t> pitchCount;  // stable analyses per bin
+    std::vector<float> octaveMass;          // octaves x 24 quarter tones: the range sung, in Hz
+    std::vector<float> roundPitch, roundRest, roundNotes, roundRestAbsolute, roundOctave, roundTonic;
+    std::vector<std::uint32_t> roundCount;
     double stableCount = 0.0, restTotal = 0.0;
     int restingNotes = 0;
+    std::int64_t analysesPushed = 0, roundAnalyses = 0;
+    bool hasFinal = false, finalReleased = false;
+    double finalCents = 0.0, finalSeconds = 0.0;
+    bool roundHasFinal = false, roundFinalReleased = false;
+    double roundFinalCents = 0.0, roundFinalSeconds = 0.0;
 
     std::vector<ScaleScorer::Best> groupBest; // per group, this round
     int roundStage = -1; // -1 idle; then the scorer's preparation steps; then one slice per group
@@ -90,6 +134,9 @@ private:
 
     void addStable (double absoluteCents);
     void addResting (double absoluteCents, double weight);
+    void gatherTonicEvidence(); // roundTonic from the round's copies
+    double rangeShareBelow (double absoluteCents) const;
+    void markMissingDegrees (Detect::Result& r, int group) const;
     void addNote (double absoluteCents);
     bool roundDue() const;
     bool enoughStable (double analyses) const { return analyses >= minStableSeconds * perSecond; }

@@ -11,7 +11,7 @@ namespace
 {
 constexpr double plainSigmaCents = 6.0;   // the histogram's own smoothing
 constexpr double narrowSigmaCents = 12.0; // a semitone-grid degree
-constexpr int toleranceCents = 25;        // a neutral degree matches the sung pitch best placed this near
+constexpr int toleranceCents = 15;        // a neutral degree matches the sung pitch best placed this near
 constexpr double restSigmaCents = 20.0;   // resting notes: where the tonic is, roughly
 
 std::vector<float> gaussian (double sigma, double flatHalfWidth)
@@ -358,9 +358,12 @@ void ScaleScorer::tabulateShape (int index)
     }
     const double first = above.first - below.first;
     const double second = above.second - below.second;
-    // A neutral degree sits where its pitches are (within its window); the others where written.
-    const double mean =
-        neutral ? std::clamp (first / mass, (double) low, (double) high - 1.0) : (double) centre;
+    // A neutral degree sits where its pitches are, within neutralFreedomCents of where it is written
+    // (130-170 cents above a semitone, as singers place it; a semitone step sung a little sharp stays
+    // nearer its own place); the others where written.
+    const double mean = neutral ? std::clamp (first / mass, (double) centre - neutralFreedomCents,
+                                              (double) centre + neutralFreedomCents)
+                                : (double) centre;
     const double squares = std::max (0.0, second - 2.0 * mean * first + mean * mean * mass);
     constexpr double spread = 0.5 / (sigmaCents * sigmaCents);
     cost = spread * squares;
@@ -396,9 +399,9 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& restShare, double& l
 {
     const auto& rest = g.tonicTolerant ? restTolerant : restSmoothed;
     const int tonic = t + g.tonicBin; // both within [0, bins)
-    restShare = std::min (1.0, rest[(size_t) (tonic >= bins ? tonic - bins : tonic)] * restNorm);
+    restShare = rest[(size_t) (tonic >= bins ? tonic - bins : tonic)] * restNorm;
     logLikelihood = logLikelihoodAt (g, t);
-    return logLikelihood + restWeight * restShare;
+    return logLikelihood + restShare;
 }
 
 bool ScaleScorer::scoreCoarse (const Group& g, Best& best) const
@@ -437,8 +440,8 @@ bool ScaleScorer::scoreCoarse (const Group& g, Best& best) const
     for (int k = 0; k < coarsePositions; ++k)
     {
         const int tonic = coarseStep * k + g.tonicBin;
-        const double restShare = std::min (1.0, rest[tonic >= bins ? tonic - bins : tonic] * restNorm);
-        const double score = logLikelihood[k] + restWeight * restShare;
+        const double restShare = rest[tonic >= bins ? tonic - bins : tonic] * restNorm;
+        const double score = logLikelihood[k] + restShare;
         if (score > best.score)
         {
             best.score = score;

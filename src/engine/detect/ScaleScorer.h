@@ -64,8 +64,8 @@ public:
         double logLikelihood = 0.0; ///< per unit of pitch mass
     };
 
-    /** Weight of the resting-note share (0..1) against the log-likelihood per unit of pitch mass. */
-    static constexpr double restWeight = 0.6;
+    /** How far a neutral degree's centre may follow the pitches sung in its window. */
+    static constexpr double neutralFreedomCents = 20.0;
     /** A singer's scatter around a degree, and the widest window a degree takes its pitches from. */
     static constexpr double sigmaCents = 15.0;
     static constexpr int windowCents = 45;
@@ -77,12 +77,14 @@ public:
     int numGroups() const { return (int) groups.size(); }
     const Group& group (int g) const { return groups[(std::size_t) g]; }
 
-    /** Starts a round: takes a copy of the pitch and resting histograms (bins values each). */
-    void load (const float* pitchMass, const float* restMass);
+    /** Starts a round: takes a copy of the pitch histogram and of the tonic evidence (bins values each).
+        The tonic evidence is weighted so that a total weight w gathered at one bin reads w at that bin
+        once smoothed; it is added to the log-likelihood at each candidate's tonic. */
+    void load (const float* pitchMass, const float* tonicEvidence);
 
     /** The round's preparation, in steps 0 .. numPreparationSteps() - 1 taken in order (each bounded:
         a slice of the smoothing, the tolerant matches, a period of the running sums, a few window
-        shapes' tables). restTotal: the resting weight loaded. */
+        shapes' tables). restTotal: the tonic evidence's scale (1 when it is already weighted). */
     int numPreparationSteps() const { return smoothingSlices + 1 + momentPeriods + numShapeSlices(); }
     void preparationStep (int step, double restTotal);
 

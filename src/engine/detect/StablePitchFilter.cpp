@@ -10,6 +10,11 @@ namespace
 {
 constexpr double maxStableSpanCents = 130.0; // vibrato up to about +-60 cents still counts as one pitch
 constexpr double noteToleranceCents = 60.0;
+constexpr double maxOrnamentSpanCents = 250.0; // a trill of a whole tone, or +-120 cents
+constexpr double ornamentHalvesCents = 25.0;   // a glide's halves differ more
+constexpr int ornamentCrossings = 3;           // a swing and a half at least
+constexpr double descentCents = 50.0;          // a resting note reached from this much higher
+constexpr double heldEndingSeconds = 1.0;      // a last note held this long is the final, however short
 } // namespace
 
 void StablePitchFilter::prepare (double analysesPerSecond)
@@ -20,8 +25,10 @@ void StablePitchFilter::prepare (double analysesPerSecond)
     maxRestGap = std::max (1, (int) std::lround (0.2 * perSecond));
     minNoteAnalyses = std::max (1, (int) std::lround (0.2 * perSecond));
     edgeAnalyses = std::max (1, (int) std::lround (0.1 * perSecond));
+    bodyAnalyses = std::max (1, (int) std::lround (0.5 * perSecond));
     recent.assign ((size_t) edgeAnalyses, 0.0);
     window.assign ((size_t) windowSize, std::numeric_limits<double>::quiet_NaN());
+    wide.assign ((size_t) (2 * windowSize), std::numeric_limits<double>::quiet_NaN());
     for (auto* c : {&lowest, &highest})
     {
         c->indices.assign ((size_t) windowSize, 0);
@@ -34,7 +41,10 @@ void StablePitchFilter::prepare (double analysesPerSecond)
 void StablePitchFilter::reset()
 {
     std::fill (window.begin(), window.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill (wide.begin(), wide.end(), std::numeric_limits<double>::quiet_NaN());
     windowPos = 0;
+    widePos = 0;
+    unvoicedInWide = (int) wide.size();
     lowest.size = highest.size = 0;
     prefixValid = 0;
     recentPos = 0;
@@ -44,12 +54,16 @@ void StablePitchFilter::reset()
     current = {};
     last = {};
     restReported = true;
+    for (auto& n : recentNotes)
+        n = {};
+    recentNotesPos = 0;
 }
 
 StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
 {
     Output out;
-    const bool voiced = std::isfinite (hz) && hz > 0.0 && confidence >= minConfidence;
+    // Written so that NaN fails every test: any double is either a plausible pitch or unvoiced.
+    const bool voiced = hz >= minHz && hz <= maxHz && confidence >= minConfidence;
     const double cents =
         voiced ? 1200.0 * std::log2 (hz / Detect::c0Hz) : std::numeric_limits<double>::quiet_NaN();
 
@@ -59,6 +73,10 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
     prefixValid = std::min (prefixValid, windowPos);
     windowPos = windowPos + 1 == windowSize ? 0 : windowPos + 1;
     ++index;
+    const double leavingWide = wide[(size_t) widePos];
+    unvoicedInWide += (std::isnan (cents) ? 1 : 0) - (std::isnan (leavingWide) ? 1 : 0);
+    wide[(size_t) widePos] = cents;
+    widePos = widePos + 1 == (int) wide.size() ? 0 : widePos + 1;
     if (std::isnan (cents))
         lowest.size = highest.size = 0; // nothing before it can be the extreme of a voiced window
     else
@@ -77,14 +95,26 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
             out.stableCents = windowSum() / windowSize;
         }
     }
+    if (!out.stable && unvoicedInWide == 0)
+        out.stable = ornamentCentre (out.stableCents);
 
     if (out.stable)
     {
         if (current.count > 0 && std::abs (out.stableCents - current.meanCents()) > noteToleranceCents)
             closeCurrentNote (out);
+        if (current.count == 0 && last.count > 0)
+        {
+            current.previousCents = last.heldCents;
+            current.hasPrevious = true;
+        }
         current.sumCents += out.stableCents;
         if (current.count < edgeAnalyses)
             current.headCents += out.stableCents;
+        else if (current.count < edgeAnalyses + bodyAnalyses)
+        {
+            current.bodyCents += out.stableCents;
+            ++current.bodyCount;
+        }
         recent[(size_t) recentPos] = out.stableCents;
         recentPos = recentPos + 1 == edgeAnalyses ? 0 : recentPos + 1;
         ++current.count;
@@ -107,9 +137,44 @@ StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
             out.resting = true;
             out.restingCents = rest.restingCents;
             out.restingSeconds = rest.restingSeconds;
+            out.restingDescended = rest.restingDescended;
         }
     }
     return out;
+}
+
+bool StablePitchFilter::ornamentCentre (double& centre) const
+{
+    // Oldest first: the ring from widePos on. Only reached when the narrow window was unstable.
+    const int n = (int) wide.size();
+    double sum = 0.0, firstHalf = 0.0, lo = wide[0], hi = wide[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const double c = wide[(size_t) ((widePos + i) % n)];
+        sum += c;
+        if (i < n / 2)
+            firstHalf += c;
+        lo = std::min (lo, c);
+        hi = std::max (hi, c);
+    }
+    if (hi - lo >= maxOrnamentSpanCents)
+        return false;
+    const double mean = sum / n;
+    const double firstMean = firstHalf / (n / 2), secondMean = (sum - firstHalf) / (n - n / 2);
+    if (std::abs (firstMean - secondMean) > ornamentHalvesCents)
+        return false;
+    int crossings = 0;
+    bool above = wide[(size_t) widePos] > mean;
+    for (int i = 1; i < n; ++i)
+    {
+        const bool now = wide[(size_t) ((widePos + i) % n)] > mean;
+        crossings += now != above ? 1 : 0;
+        above = now;
+    }
+    if (crossings < ornamentCrossings)
+        return false;
+    centre = mean;
+    return true;
 }
 
 template <typename Replaces>
@@ -144,7 +209,8 @@ double StablePitchFilter::windowSum()
 StablePitchFilter::Output StablePitchFilter::finishTake()
 {
     Output out;
-    if (current.count > 0)
+    const bool sounding = current.count > 0;
+    if (sounding)
         closeCurrentNote (out);
     // The final note counts even when the take is cut a little after it, but not after a long silence
     // that already reported it.
@@ -154,8 +220,26 @@ StablePitchFilter::Output StablePitchFilter::finishTake()
         out.resting = true;
         out.restingCents = rest.restingCents;
         out.restingSeconds = rest.restingSeconds;
+        out.restingDescended = rest.restingDescended;
     }
     restReported = true;
+    // The last note when it was held as an ending (a second or more), else the longest of the last five.
+    const Output* longest = nullptr;
+    const auto& newest = recentNotes[(recentNotesPos + closingNotes - 1) % closingNotes];
+    if (newest.resting && newest.restingSeconds >= heldEndingSeconds)
+        longest = &newest;
+    for (const auto& n : recentNotes)
+        if (longest != &newest && n.resting &&
+            (longest == nullptr || n.restingSeconds > longest->restingSeconds))
+            longest = &n;
+    if (longest != nullptr)
+    {
+        out.finalNote = true;
+        out.finalCents = longest->restingCents;
+        out.finalSeconds = longest->restingSeconds;
+        out.finalDescended = longest->restingDescended;
+        out.finalReleased = index - last.lastIndex > edgeAnalyses;
+    }
     return out;
 }
 
@@ -173,6 +257,11 @@ void StablePitchFilter::closeCurrentNote (Output& out)
     out.noteEnded = true;
     out.noteCents = current.heldCents;
     out.noteSeconds = current.count / perSecond;
+    if (current.count >= minNoteAnalyses)
+    {
+        recentNotes[recentNotesPos] = restingOutput (current, perSecond);
+        recentNotesPos = (recentNotesPos + 1) % closingNotes;
+    }
     // Short fragments (ornaments, the stable part of a glide) do not replace the last real note.
     if (current.count >= minNoteAnalyses || last.count < minNoteAnalyses ||
         current.lastIndex - last.lastIndex > maxRestGap)
@@ -187,7 +276,9 @@ StablePitchFilter::Output StablePitchFilter::restingOutput (const Note& note, do
 {
     Output out;
     out.resting = true;
-    out.restingCents = note.heldCents;
+    out.restingCents =
+        note.bodyCount >= std::max (1, note.count / 8) ? note.bodyCents / note.bodyCount : note.heldCents;
     out.restingSeconds = note.count / perSecond;
+    out.restingDescended = note.hasPrevious && note.previousCents > note.heldCents + descentCents;
     return out;
 }

@@ -8,13 +8,19 @@
     A window of about one vibrato cycle (150 ms) slides over the analyses. When every analysis in it
     is voiced and confident and its pitches span less than 130 cents, the window is stable: its mean
     (the vibrato's centre, not its swing) is reported as a stable pitch. Glides, octave slips of the
-    tracker, onsets and unconfident analyses make the window unstable and report nothing.
+    tracker, onsets and unconfident analyses make the window unstable and report nothing. A wider
+    ornament (a trill or a wide oscillation, up to about +-120 cents at 4 Hz or faster) is stable too
+    when it is regular: over a window of 300 ms it swings across its mean at least three times and the
+    means of the window's two halves agree within 25 cents; its centre is the pitch the singer means.
 
     Consecutive stable pitches within 60 cents of each other form a note. A note's pitch leaves out
     its first and last 100 ms when it is long enough (the scoop into a note and its release belong to
     the neighbouring notes, not to the pitch the singer holds). A note of at least 200 ms
     that ends at most 200 ms before a silence of at least 300 ms is a resting note (a phrase ending);
-    finishTake() reports the last note as the final one. prepare() allocates; push() never does. */
+    finishTake() reports the final note: the last note when it was held a second or more, else the
+    longest of the last five (a take often closes with a short turn or a release after its final). A resting
+   note's pitch is that of the half second after its first 100 ms: a long final note often sags or rises as it
+   fades. prepare() allocates; push() never does. */
 class StablePitchFilter
 {
 public:
@@ -29,6 +35,11 @@ public:
         bool noteEnded = false;
         double noteCents = 0.0; ///< absolute cents of the note that just ended (valid when noteEnded)
         double noteSeconds = 0.0;
+        bool restingDescended = false; ///< the resting note was reached from a higher note (a cadence)
+        bool finalNote = false;        ///< finishTake(): the take's last note (even one already resting)
+        double finalCents = 0.0, finalSeconds = 0.0;
+        bool finalDescended = false;
+        bool finalReleased = false; ///< it ended before the input did (not cut off while sounding)
     };
 
     void prepare (double analysesPerSecond);
@@ -37,11 +48,15 @@ public:
     /** One analysis: hz <= 0 or a non-finite value means unvoiced. */
     Output push (double hz, double confidence);
 
-    /** The take ends here: reports the last note (held or just finished) as a resting note. */
+    /** The take ends here: reports the last note (held or just finished) as the final note, and as a
+        resting note unless a silence already reported it. */
     Output finishTake();
 
     /** Analyses below this confidence are treated as unvoiced. */
     static constexpr double minConfidence = 0.5;
+    /** Frequencies outside this range (and any value that is not a finite number) are unvoiced: the
+        tracker never reports them, and they keep every cents value far inside the detector's range. */
+    static constexpr double minHz = 20.0, maxHz = 5000.0;
 
 private:
     struct Note
@@ -49,6 +64,10 @@ private:
         double sumCents = 0.0;
         double headCents = 0.0; ///< sum of the first edgeAnalyses stable pitches
         double heldCents = 0.0; ///< the pitch held, set when the note closes
+        double bodyCents = 0.0; ///< sum of the stable pitches of its body (after the head, bodyAnalyses)
+        int bodyCount = 0;
+        double previousCents = 0.0; ///< the note before it (when hasPrevious)
+        bool hasPrevious = false;
         int count = 0;
         long long lastIndex = -1;
         double meanCents() const { return sumCents / count; }
@@ -60,11 +79,16 @@ private:
     int maxRestGap = 67;
     int minNoteAnalyses = 67;
     int edgeAnalyses = 33;      // left out at each end of a long note
+    int bodyAnalyses = 167;     // a resting note's pitch: the half second after its head
     std::vector<double> recent; // the last edgeAnalyses stable pitches
     int recentPos = 0;
     std::vector<double> window; // ring of absolute cents; NaN where unvoiced
     int windowPos = 0;
     int unvoicedInWindow = 0;
+    std::vector<double> wide; // the last 300 ms, for ornaments; NaN where unvoiced
+    int widePos = 0;
+    int unvoicedInWide = 0;
+    bool ornamentCentre (double& centre) const;
 
     // The window's extremes and sum without a pass over it. Lowest and highest: the analyses (index and
     // cents) that can still be the window's minimum (maximum), oldest first, in rings of windowSize,
@@ -87,6 +111,9 @@ private:
     long long unvoicedRun = 0;
     Note current, last;
     bool restReported = true;
+    static constexpr int closingNotes = 5;
+    Output recentNotes[closingNotes]; // the last notes of at least minNoteAnalyses, as resting outputs
+    int recentNotesPos = 0;
 
     void closeCurrentNote (Output& out);
     static Output restingOutput (const Note& note, double perSecond);

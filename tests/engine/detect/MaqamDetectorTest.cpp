@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -279,4 +280,249 @@ TEST (MaqamDetector, LiveRoundsMatchOfflineAndRunOnlyForNewEvidence)
             EXPECT_EQ (a.intonation[k].count, b.intonation[k].count) << i << " step " << k;
         }
     }
+}
+
+namespace
+{
+/** Small phrase models fed straight to the detector as tracker analyses (3 ms apart): each note glides
+    in over 40 ms and is held with a light vibrato (or, ornamented, a wide regular oscillation); each
+    phrase ends with half a second of silence. Cents are above the tonic. */
+struct PhraseModel
+{
+    std::vector<std::vector<std::pair<double, double>>> phrases; // (cents, seconds) per note
+    double ornamentCents = 0.0;                                  // half the swing of a 6 Hz oscillation
+};
+
+constexpr double analysesPerSecond = 1000.0 / 3.0;
+
+std::vector<double> analysesOf (const PhraseModel& model, double tonicHz)
+{
+    std::vector<double> hz;
+    double previous = model.phrases.front().front().first;
+    for (const auto& phrase : model.phrases)
+    {
+        for (const auto& [cents, seconds] : phrase)
+        {
+            const int n = (int) (seconds * analysesPerSecond);
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = i / analysesPerSecond;
+                const double glide = std::min (1.0, t / 0.04);
+                const double swing = model.ornamentCents > 0.0 ? model.ornamentCents : 15.0;
+                const double rate = model.ornamentCents > 0.0 ? 6.0 : 5.5;
+                const double c = previous + (cents - previous) * glide + swing * std::sin (6.2832 * rate * t);
+                hz.push_back (tonicHz * std::exp2 (c / 1200.0));
+            }
+            previous = cents;
+        }
+        hz.insert (hz.end(), (size_t) (0.5 * analysesPerSecond), 0.0);
+    }
+    return hz;
+}
+
+Detect::Result detectAnalyses (const std::vector<double>& hz)
+{
+    const auto entries = catalogue();
+    MaqamDetector detector;
+    detector.prepare (entries.data(), (int) entries.size(), analysesPerSecond);
+    for (double f : hz)
+        detector.push (f, f > 0.0 ? 0.9 : 0.0);
+    detector.finishTake();
+    return detector.evaluate();
+}
+
+std::vector<std::pair<double, double>> notes (std::initializer_list<double> cents, double seconds,
+                                              double lastSeconds)
+{
+    std::vector<std::pair<double, double>> out;
+    for (double c : cents)
+        out.push_back ({c, seconds});
+    out.back().second = lastSeconds;
+    return out;
+}
+
+/** Bayati whose upper phrases rest on the dominant (700) and hover there, as a seyir does; only the
+    close of the take descends to the tonic. The dominant is the most frequent note. */
+PhraseModel dominantResting()
+{
+    PhraseModel m;
+    m.phrases.push_back (notes ({0, 150, 300, 500, 700, 800, 1000, 800, 700}, 0.35, 1.5));
+    for (int r = 0; r < 4; ++r)
+    {
+        m.phrases.push_back (notes ({500, 700, 800, 700, 500, 700}, 0.4, 1.6));
+        m.phrases.push_back (notes ({1000, 800, 700, 800, 1000, 1200, 1000, 800, 700}, 0.3, 1.8));
+        m.phrases.push_back (notes ({300, 500, 700, 800, 700}, 0.4, 1.4));
+    }
+    m.phrases.push_back (notes ({700, 500, 300, 150, 300, 150, 0}, 0.4, 2.5));
+    return m;
+}
+} // namespace
+
+// Phrase models and the answer each must give: the tonic where a musician hears it (not on the
+// dominant the upper phrases rest on), ornaments counted at their centre, and no maqam from a take
+// that sang too few pitch classes to show one.
+TEST (MaqamDetector, PhraseModelsGiveTheAnswerAMusicianWould)
+{
+    PhraseModel tonicResting;
+    for (int r = 0; r < 5; ++r)
+    {
+        tonicResting.phrases.push_back (notes ({0, 200, 350, 500, 700, 500, 350, 200, 0}, 0.35, 1.2));
+        tonicResting.phrases.push_back (
+            notes ({700, 900, 1050, 1200, 1050, 900, 700, 500, 350, 0}, 0.3, 1.2));
+    }
+    PhraseModel ornamented;
+    for (int r = 0; r < 5; ++r)
+        ornamented.phrases.push_back (
+            notes ({0, 100, 400, 500, 700, 800, 1000, 800, 700, 500, 400, 100, 0}, 0.6, 1.5));
+    ornamented.ornamentCents = 80.0;
+    PhraseModel twoPitchClasses;
+    twoPitchClasses.phrases.push_back (notes ({0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0}, 0.8, 2.0));
+
+    const struct
+    {
+        const char* name;
+        PhraseModel model;
+        int entry; // -1: no maqam may be given
+    } cases[] = {
+        {"dominant-resting Bayati", dominantResting(), bayati},
+        {"tonic-resting Rast", tonicResting, rast},
+        {"ornamented Hijaz (+-80 c at 6 Hz)", ornamented, hijaz},
+        {"two pitch classes", twoPitchClasses, -1},
+    };
+    const double tonicHz = 196.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = detectAnalyses (analysesOf (c.model, tonicHz));
+        ASSERT_GT (result.numCandidates, 0);
+        const auto& best = result.candidates[0];
+        if (c.entry < 0)
+        {
+            EXPECT_TRUE (result.scaleIncomplete);
+            EXPECT_TRUE (result.uncertain);
+            EXPECT_EQ (best.confidence, 0.0);
+            int missing = 0;
+            for (bool m : result.missingSteps)
+                missing += m ? 1 : 0;
+            EXPECT_GE (missing, best.numEntries > 0 ? 3 : 0);
+            continue;
+        }
+        EXPECT_NEAR (std::remainder (1200.0 * std::log2 (best.tonicHz / tonicHz), 1200.0), 0.0, 25.0)
+            << "tonic " << best.tonicHz << " Hz";
+        EXPECT_TRUE (holds (best, c.entry)) << "got entry " << best.entries[0];
+        EXPECT_FALSE (result.scaleIncomplete);
+        EXPECT_GT (result.stableSeconds, 10.0);
+    }
+}
+
+// The tonic's octave is the one the singer uses most, and no tonic lies below 50 Hz, even for pitches
+// the tracker would never report.
+TEST (MaqamDetector, TonicLiesInTheOctaveSungMostAndNeverBelow50Hz)
+{
+    PhraseModel lowNotes; // mostly the octave above the tonic, a few notes below it
+    for (int r = 0; r < 5; ++r)
+        lowNotes.phrases.push_back (
+            notes ({0, 200, 350, 500, 700, 900, 700, 500, -300, -500, -300, 0}, 0.4, 1.2));
+    const struct
+    {
+        double tonicHz, expectedHz;
+    } cases[] = {{110.0, 110.0}, {220.0, 220.0}, {36.0, 72.0}, {24.0, 96.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "tonic " << c.tonicHz << " Hz");
+        const auto result =
+            detectAnalyses (analysesOf (c.tonicHz < 50.0 ? dominantResting() : lowNotes, c.tonicHz));
+        ASSERT_GT (result.numCandidates, 0);
+        for (int i = 0; i < result.numCandidates; ++i)
+            EXPECT_GE (result.candidates[i].tonicHz, 50.0) << "candidate " << i;
+        EXPECT_NEAR (1200.0 * std::log2 (result.candidates[0].tonicHz / c.expectedHz), 0.0, 25.0);
+    }
+}
+
+// push() takes any double: values no tracker reports are unvoiced, never an index out of the
+// histograms (a frequency below 16 Hz once wrote out of bounds), and never a proposal.
+TEST (MaqamDetector, PushIgnoresAnyDoubleItCannotUse)
+{
+    const double inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {nan,
+                             inf,
+                             -inf,
+                             1.0e-300,
+                             1.0e300,
+                             -1.0,
+                             0.0,
+                             4.9e-324,
+                             10.0,
+                             19.9,
+                             5000.1,
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max()};
+    const double confidences[] = {nan, inf, -inf, 1.0e300, -1.0, 0.9};
+    const auto entries = catalogue();
+    MaqamDetector detector;
+    detector.prepare (entries.data(), (int) entries.size(), analysesPerSecond);
+    detector.liveEvaluation = true;
+    for (double v : values)
+        for (double c : confidences)
+            for (int i = 0; i < 400; ++i)
+                detector.push (v, c);
+    detector.finishTake();
+    const auto& r = detector.evaluate();
+    EXPECT_EQ (r.stableSeconds, 0.0);
+    EXPECT_EQ (r.numCandidates, 0);
+    EXPECT_EQ (r.finalHz, 0.0);
+}
+
+// Live and offline agree while the voice sings: each live round publishes exactly what an offline
+// evaluation of the analyses heard when the round started gives, though the voice goes on meanwhile.
+TEST (MaqamDetector, LiveRoundsMatchOfflineMidPhrase)
+{
+    PhraseModel model; // phrases with no silence long enough to end them: the voice never stops
+    for (int r = 0; r < 6; ++r)
+        model.phrases.push_back (
+            notes ({0, 100, 400, 500, 700, 800, 1000, 1200, 1000, 800, 700, 500, 400, 100, 0}, 0.3, 0.6));
+    auto hz = analysesOf (model, 233.0);
+    hz.erase (std::remove (hz.begin(), hz.end(), 0.0), hz.end());
+
+    const auto entries = catalogue();
+    MaqamDetector live;
+    live.prepare (entries.data(), (int) entries.size(), analysesPerSecond);
+    live.liveEvaluation = true;
+    int compared = 0;
+    std::uint32_t round = live.result().round;
+    for (size_t i = 0; i < hz.size(); ++i)
+    {
+        live.push (hz[i], 0.9);
+        const auto& got = live.result();
+        if (got.round == round || got.numCandidates == 0)
+            continue;
+        round = got.round;
+        MaqamDetector offline;
+        offline.prepare (entries.data(), (int) entries.size(), analysesPerSecond);
+        for (std::int64_t k = 0; k < got.analyses; ++k)
+            offline.push (hz[(size_t) k], 0.9);
+        const auto& expected = offline.evaluate();
+        SCOPED_TRACE (testing::Message()
+                      << "round published at analysis " << i << ", evidence up to " << got.analyses);
+        EXPECT_LT (got.analyses, (std::int64_t) i); // the voice sang on during the round
+        ASSERT_EQ (got.numCandidates, expected.numCandidates);
+        EXPECT_EQ (got.stableSeconds, expected.stableSeconds);
+        for (int c = 0; c < expected.numCandidates; ++c)
+        {
+            const auto &a = got.candidates[c], &b = expected.candidates[c];
+            EXPECT_EQ (a.entries[0], b.entries[0]) << c;
+            EXPECT_EQ (a.score, b.score) << c;
+            EXPECT_EQ (a.confidence, b.confidence) << c;
+            EXPECT_EQ (a.tonicHz, b.tonicHz) << c;
+            EXPECT_EQ (a.tuningHz, b.tuningHz) << c;
+            for (int k = 0; k < Detect::numSteps; ++k)
+            {
+                EXPECT_EQ (a.intonation[k].cents, b.intonation[k].cents) << c << " step " << k;
+                EXPECT_EQ (a.intonation[k].count, b.intonation[k].count) << c << " step " << k;
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GE (compared, 3);
 }

@@ -55,9 +55,38 @@ std::vector<SungAnalysis> performance (double perSecond, std::uint32_t seed)
 }
 } // namespace
 
+/** The ornament rule as documented, by a plain pass: the last 300 ms all voiced, spanning less than 250
+    cents, its halves' means within 25 cents, crossing its mean at least three times; its mean. */
+bool ornamentCentre (const std::vector<double>& heard, int wide, double& centre)
+{
+    if ((int) heard.size() < wide)
+        return false;
+    const auto first = heard.end() - wide;
+    double lo = 1.0e9, hi = -1.0e9, sum = 0.0, firstHalf = 0.0;
+    for (int i = 0; i < wide; ++i)
+    {
+        const double c = first[i];
+        if (std::isnan (c))
+            return false;
+        lo = std::min (lo, c);
+        hi = std::max (hi, c);
+        sum += c;
+        firstHalf += i < wide / 2 ? c : 0.0;
+    }
+    const double mean = sum / wide;
+    if (hi - lo >= 250.0 || std::abs (firstHalf / (wide / 2) - (sum - firstHalf) / (wide - wide / 2)) > 25.0)
+        return false;
+    int crossings = 0;
+    for (int i = 1; i < wide; ++i)
+        crossings += (first[i] > mean) != (first[i - 1] > mean) ? 1 : 0;
+    centre = mean;
+    return crossings >= 3;
+}
+
 // The stable pitch is the mean of the last 150 ms of analyses whenever all of them are voiced, confident
-// and within 130 cents of each other, and there is none otherwise: checked against a pass over the
-// window at every analysis, at several analysis rates (window lengths).
+// and within 130 cents of each other; else the centre of a regular ornament over the last 300 ms; and
+// there is none otherwise: checked against a pass over the windows at every analysis, at several
+// analysis rates (window lengths).
 TEST (StablePitchFilter, StablePitchIsTheMeanOfANarrowVoicedWindow)
 {
     for (const double perSecond : {312.5, 100.0, 20.0, 2000.0})
@@ -87,11 +116,17 @@ TEST (StablePitchFilter, StablePitchIsTheMeanOfANarrowVoicedWindow)
                 sum += c;
             }
             expectStable = expectStable && hi - lo < 130.0;
+            double expectedCents = sum / window, tolerance = 1.0e-9;
+            if (!expectStable)
+            {
+                expectStable = ornamentCentre (heard, 2 * window, expectedCents);
+                tolerance = 1.0e-6; // summed from the ring's oldest analysis, not its first slot
+            }
             flagMismatches += out.stable == expectStable ? 0 : 1;
             if (expectStable && out.stable)
             {
                 ++stableCount;
-                meanMismatches += std::abs (out.stableCents - sum / window) < 1.0e-9 ? 0 : 1;
+                meanMismatches += std::abs (out.stableCents - expectedCents) < tolerance ? 0 : 1;
             }
         }
         EXPECT_GT (stableCount, (int) analyses.size() / 10) << perSecond; // the performance exercises both
