@@ -22,6 +22,26 @@ function (mirvane_juce_edit var before after)
     set (${var} "${edited}" PARENT_SCOPE)
 endfunction()
 
+# mirvane_juce_copy_stamp (<copy folder> <recipe file> <framework file> <stamp var> <current var>): the
+# stamp that names a patched copy (the recipe's and the framework file's hashes), and whether the copy
+# in the folder was made from exactly these. Each patch redoes its copy when either changes.
+function (mirvane_juce_copy_stamp copy_parent recipe source stamp_var current_var)
+    file (SHA256 "${recipe}" recipe_hash)
+    file (SHA256 "${source}" source_hash)
+    set (stamp "${recipe_hash} ${source_hash}")
+    set (old_stamp "")
+    if (EXISTS "${copy_parent}/stamp.txt")
+        file (READ "${copy_parent}/stamp.txt" old_stamp)
+    endif()
+    string (REGEX REPLACE " unchanged$" "" old_stamp "${old_stamp}")
+    set (${stamp_var} "${stamp}" PARENT_SCOPE)
+    if (old_stamp STREQUAL stamp)
+        set (${current_var} TRUE PARENT_SCOPE)
+    else()
+        set (${current_var} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
 function (mirvane_patch_juce_idle_repaint)
     set (original "${JUCE_MODULES_DIR}/juce_gui_basics")
     set (copy_parent "${CMAKE_BINARY_DIR}/juce_idle_repaint")
@@ -34,17 +54,10 @@ function (mirvane_patch_juce_idle_repaint)
     endif()
 
     # Redo the copy when this file or the framework changes.
-    file (SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" recipe_hash)
-    file (SHA256 "${original}/native/juce_linux_Windowing.cpp" source_hash)
-    set (stamp "${recipe_hash} ${source_hash}")
+    mirvane_juce_copy_stamp ("${copy_parent}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+                             "${original}/native/juce_linux_Windowing.cpp" stamp copy_is_current)
     set (stamp_file "${copy_parent}/stamp.txt")
-    set (old_stamp "")
-    if (EXISTS "${stamp_file}")
-        file (READ "${stamp_file}" old_stamp)
-    endif()
-
-    string (REGEX REPLACE " unchanged$" "" old_stamp "${old_stamp}")
-    if (NOT old_stamp STREQUAL stamp)
+    if (NOT copy_is_current)
         file (REMOVE_RECURSE "${copy_parent}")
         file (COPY "${original}" DESTINATION "${copy_parent}")
         file (READ "${windowing}" text)

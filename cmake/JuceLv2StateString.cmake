@@ -21,17 +21,10 @@ function (mirvane_patch_juce_lv2_state_string)
         return()
     endif()
 
-    file (SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" recipe_hash)
-    file (SHA256 "${original}/${client}" source_hash)
-    set (stamp "${recipe_hash} ${source_hash}")
+    mirvane_juce_copy_stamp ("${copy_parent}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${original}/${client}"
+                             stamp copy_is_current)
     set (stamp_file "${copy_parent}/stamp.txt")
-    set (old_stamp "")
-    if (EXISTS "${stamp_file}")
-        file (READ "${stamp_file}" old_stamp)
-    endif()
-    string (REGEX REPLACE " unchanged$" "" old_stamp "${old_stamp}")
-
-    if (NOT old_stamp STREQUAL stamp)
+    if (NOT copy_is_current)
         file (REMOVE_RECURSE "${copy_parent}")
         # Only the two files of the wrapper: the client includes everything else through the
         # framework's include path, so the copy sees the module as the original does.
