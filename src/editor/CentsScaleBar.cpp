@@ -21,12 +21,6 @@ juce::String CentsScaleBar::columnName (int column, int root, bool arabic, std::
                   : PitchNames::ScaleSpelling (root, stepMask).english (pitch, false, true);
 }
 
-bool CentsScaleBar::isOn (const juce::String& id) const
-{
-    const auto* raw = parameters.getRawParameterValue (id);
-    return raw != nullptr && raw->load() > 0.5f;
-}
-
 void CentsScaleBar::paint (juce::Graphics& g)
 {
     const int root = rootIndex();
@@ -47,11 +41,12 @@ void CentsScaleBar::paint (juce::Graphics& g)
     const juce::Colour off (0xff20242a), nameOff (0xff9aa0a7);
     const auto offsets = stepOffsets != nullptr ? stepOffsets->load() : StepOffsets::Set{};
     const int editing = offsetCells != nullptr ? offsetCells->editingColumn() : -1;
+    const auto masks = StepMasks::read (parameters);
     for (int i = 0; i < 24; ++i)
     {
         const float x = labelWidth + (float) i * cw;
-        const bool bypassOn = isOn (TuneParameters::bypassId (i));
-        const bool scaleOn = isOn (TuneParameters::degreeId (i));
+        const bool bypassOn = masks.isBypassed (i);
+        const bool scaleOn = masks.isOn (i);
 
         g.setColour (i == editing ? juce::Colour (0xffd99a3a) : juce::Colour (0xff7d838b));
         g.setFont (editorFont (9.0f));

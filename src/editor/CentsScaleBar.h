@@ -41,7 +41,6 @@ public:
     static constexpr int rowGap = 5;        ///< between the bypass and the scale row
 
 private:
-    bool isOn (const juce::String& id) const;
     bool inBypassRow (int y) const;
     static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<int> cell);
     /** The scale-row column under a point, or -1 (label column, bypass row). */

@@ -120,13 +120,10 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
 void TuneEditor::drawKeyboard (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const int root = juce::jmax (1, rootBox.getSelectedId());
+    const auto masks = StepMasks::read (processor.apvts);
     bool lit[12] = {};
     for (int i = 0; i < 12; ++i)
-    {
-        const int k = ((i - root + 1) % 12 + 12) % 12;
-        const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (2 * k));
-        lit[i] = raw != nullptr && raw->load() > 0.5f;
-    }
+        lit[i] = masks.isOn (2 * (((i - root + 1) % 12 + 12) % 12));
 
     const juce::Colour litColour (0xff0173ca), background (0xff07101a), whiteOff (0xff123044),
         blackOff (0xff0c2032);
@@ -164,10 +161,10 @@ void TuneEditor::drawQuarterToneMarks (juce::Graphics& g, juce::Rectangle<float>
     const float centreOf[12] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.5f};
     const float kw = r.getWidth() / 7.0f, markW = 0.3f * kw, markH = 0.22f * r.getHeight();
     g.setColour (juce::Colour (0xff8bd0e0));
+    const auto masks = StepMasks::read (processor.apvts);
     for (int k = 1; k < kNumSteps; k += 2)
     {
-        const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (k));
-        if (raw == nullptr || raw->load() <= 0.5f)
+        if (!masks.isOn (k))
             continue;
         // Halfway between the semitones below and above; B to the next C ends at the right edge.
         const int below = (root + (k - 1) / 2) % 12;

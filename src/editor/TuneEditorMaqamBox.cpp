@@ -1,6 +1,7 @@
 #include "editor/TuneEditor.h"
 
 #include "core/Maqamat.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "editor/ArabicText.h"
@@ -48,12 +49,10 @@ bool TuneEditor::stepsMatch (int index) const
     if (index < 0 || index >= (int) kMaqamat.size())
         return false;
     const auto pattern = stepPattern (kMaqamat[(size_t) index]);
+    const auto masks = StepMasks::read (processor.apvts);
     for (int i = 0; i < kNumSteps; ++i)
-    {
-        const auto* raw = processor.apvts.getRawParameterValue (TuneParameters::degreeId (i));
-        if ((raw != nullptr && raw->load() > 0.5f) != pattern[(size_t) i])
+        if (masks.isOn (i) != pattern[(size_t) i])
             return false;
-    }
     return true;
 }
 

@@ -13,7 +13,7 @@ struct PitchRecord
     bool voiced = false;          ///< the engine is following a voiced input
 };
 
-struct PsolaShifter;
+class PsolaShifter;
 
 /** The record of the analysis the shifter has just made; sampleIndex as the shifter's observer gets it.
     Reads only; allocates nothing. */

@@ -2,6 +2,7 @@
 
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/io/BoundedFile.h"
@@ -9,12 +10,6 @@
 
 namespace
 {
-bool stepOn (const TuneProcessor& p, int k)
-{
-    const auto* raw = p.apvts.getRawParameterValue (TuneParameters::degreeId (k));
-    return raw != nullptr && raw->load() > 0.5f;
-}
-
 void setParameter (TuneProcessor& p, const juce::String& id, float plain)
 {
     if (auto* parameter = p.apvts.getParameter (id))
@@ -72,9 +67,10 @@ Scala::Error TuningActions::importFile (TuneProcessor& p, const juce::File& file
 
 std::string TuningActions::describe (const TuneProcessor& p)
 {
+    const auto masks = StepMasks::read (p.apvts);
     StepPattern on{};
     for (int k = 0; k < kNumSteps; ++k)
-        on[(size_t) k] = stepOn (p, k);
+        on[(size_t) k] = masks.isOn (k);
 
     std::string name = "Custom steps";
     const auto* stored = p.apvts.getRawParameterValue (TuneParameters::maqam);
@@ -97,9 +93,10 @@ std::string TuningActions::describe (const TuneProcessor& p)
 
 std::string TuningActions::exportText (const TuneProcessor& p)
 {
+    const auto masks = StepMasks::read (p.apvts);
     bool on[24];
     for (int k = 0; k < 24; ++k)
-        on[k] = stepOn (p, k);
+        on[k] = masks.isOn (k);
     const auto offsets = p.stepOffsets.load();
     return Scala::exportScale (on, offsets.data(), describe (p) + ", 24-step grid with cent offsets");
 }
