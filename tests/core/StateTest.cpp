@@ -146,6 +146,8 @@ TEST (State, APartialRestoreAfterANaNGivesTheDefault)
 {
     TuneProcessor p;
     p.apvts.getParameter ("amount")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    juce::MemoryBlock saved; // saving it is defined too (the sanitizer build checks)
+    p.getStateInformation (saved);
     restore (p, blobOf (R"(<PARAMS><PARAM id="tuning" value="432"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plainValue (p, "tuning"), 432.0f);
     EXPECT_FLOAT_EQ (plainValue (p, "amount"), 100.0f);

@@ -8,19 +8,22 @@
 
 namespace
 {
-/** Rewrites the attributes that hold numbers in the tree with locale-free text. */
-void writeNumbers (const juce::ValueTree& node, juce::XmlElement& xml)
+/** The tree as XML, as the framework's createXml() writes it, but every number by valueText(): the
+    framework's conversion follows the C++ global locale, and of a NaN (a host may write one into a
+    parameter) it is undefined. */
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::ValueTree& node)
 {
+    auto xml = std::make_unique<juce::XmlElement> (node.getType().toString());
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         const auto name = node.getPropertyName (i);
         const auto& value = node.getProperty (name);
-        if (value.isDouble())
-            xml.setAttribute (name, SavedState::valueText ((double) value));
+        xml->setAttribute (name,
+                           value.isDouble() ? SavedState::valueText ((double) value) : value.toString());
     }
     for (int i = 0; i < node.getNumChildren(); ++i)
-        if (auto* child = xml.getChildElement (i))
-            writeNumbers (node.getChild (i), *child);
+        xml->addChildElement (xmlOf (node.getChild (i)).release());
+    return xml;
 }
 } // namespace
 
@@ -32,10 +35,9 @@ juce::String SavedState::valueText (double value)
 
 std::unique_ptr<juce::XmlElement> SavedState::toXml (const juce::ValueTree& tree)
 {
-    auto xml = tree.createXml();
-    if (xml != nullptr)
-        writeNumbers (tree, *xml);
-    return xml;
+    if (!tree.isValid())
+        return nullptr;
+    return xmlOf (tree);
 }
 
 std::optional<std::string_view> SavedState::unwrap (const void* data, size_t sizeInBytes)
