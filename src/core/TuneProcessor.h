@@ -55,8 +55,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing. */
+    /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing and
+        counts in refusedStates. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Blobs setStateInformation refused, so that the editor can say that a file was not a state. */
+    std::atomic<std::uint32_t> refusedStates{0};
 
     /** The IDs of every parameter, in the order hosts see them. */
     juce::StringArray parameterIds() const;

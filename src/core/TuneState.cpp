@@ -86,10 +86,16 @@ juce::StringArray TuneProcessor::parameterIds() const
 void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 0)
+    {
+        refusedStates.fetch_add (1);
         return;
+    }
     auto xml = SavedState::readBlob (data, (size_t) sizeInBytes, parameterIds());
     if (xml == nullptr)
+    {
+        refusedStates.fetch_add (1);
         return;
+    }
 
     // Read, then removed: the parameter tree must not carry it as a property.
     graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");

@@ -170,6 +170,12 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     scaleBar->setOffsets (&processor.stepOffsets);
 
     tuningButton = std::make_unique<TuningButton> (processor);
+    tuningButton->onTuningLoaded = [this] (const juce::String& name)
+    {
+        // Shaped pieces in visual order: in Arabic the label is read first, at the right.
+        const auto label = UiText::shown ("notice.tuningLoaded");
+        showNotice (UiText::arabic() ? name + " " + label : label + " " + name);
+    };
     tuningButton->onTuningChanged = [this]
     {
         maqamBox.setSelectedId (currentMaqamIndex() + 1, juce::dontSendNotification);
@@ -179,6 +185,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     addAndMakeVisible (*tuningButton);
     setUpGraph();
     setUpListening();
+    setUpNotices();
 
     noDeviceLabel.setColour (juce::Label::textColourId, kText);
     noDeviceLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0101820));
@@ -321,6 +328,7 @@ void TuneEditor::timerCallback()
             scaleBar->repaint();
     }
     tickStandalone();
+    tickNotices();
     followAudio();
 }
 

@@ -110,6 +110,10 @@ public:
     /** Over the meter, in the standalone app only: no audio device could be opened. */
     juce::Label noDeviceLabel;
 
+    /** A notice over the foot of the meter for a few seconds (TuneEditorNotices.cpp); text shown as given. */
+    void showNotice (const juce::String& shownText);
+    juce::Label noticeLabel;
+
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
         speedAttachment, tuningAttachment, mixAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rootAttachment;
@@ -139,6 +143,11 @@ private:
 
     /** The Mix bar and the Compare button; the texts of the A4 and Mix bars (TuneEditorListening.cpp). */
     void setUpListening();
+    void setUpNotices();
+    /** Hides a notice whose time is up; says so when the processor refused a state. */
+    void tickNotices();
+    std::uint32_t refusedStatesSeen = 0;
+    double noticeUntilMs = 0.0;
     void applyListeningLanguage();
 
     /** Creates the graph and its header button (TuneEditorGraph.cpp). */

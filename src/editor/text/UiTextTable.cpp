@@ -113,6 +113,10 @@ const std::vector<Entry>& editorTable()
         {"tuning.saveFailed", "Could not write", "تعذّرت الكتابة إلى"},
         {"tuning.chooseToLoad", "Load a Scala scale file", "تحميل ملف سلّم Scala"},
         {"tuning.chooseToSave", "Save the steps as a Scala scale file", "حفظ الدرجات كملف سلّم Scala"},
+        // Notices over the meter (the name of a tuning follows tuningLoaded).
+        {"notice.tuningLoaded", "Tuning loaded:", "حُمِّل الدوزان:"},
+        {"notice.notAState", "This file is not a saved Mirvane state: nothing was changed",
+         "هذا الملف ليس إعدادات محفوظة من Mirvane: لم يتغيّر شيء"},
         // The standalone app with no audio device.
         {"message.noDevice",
          "No audio device could be opened. Open Options > Audio/MIDI Settings and choose a device "

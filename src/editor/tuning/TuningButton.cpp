@@ -80,6 +80,10 @@ bool TuningButton::applyEntry (const TuningLibrary::Entry& entry)
     }
     if (onTuningChanged)
         onTuningChanged();
+    if (onTuningLoaded)
+        onTuningLoaded (entry.builtIn
+                            ? TuningTexts::get (entry.idName == "grid" ? Id::presetGrid : Id::presetCommas53)
+                            : ArabicText::forDisplay (juce::String::fromUTF8 (entry.idName.c_str())));
     return true;
 }
 

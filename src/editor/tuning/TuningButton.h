@@ -44,6 +44,8 @@ public:
 
     /** Called after the steps or offsets changed through this menu. */
     std::function<void()> onTuningChanged;
+    /** Called when a tuning was loaded (a library entry or a file), with its name ready to draw. */
+    std::function<void (const juce::String&)> onTuningLoaded;
 
     /** Shows a refusal (title, message); an alert window by default, tests replace it. */
     std::function<void (const juce::String&, const juce::String&)> showProblem;

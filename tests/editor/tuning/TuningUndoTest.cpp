@@ -5,6 +5,7 @@
 #include "core/tuning/TuningLibrary.h"
 #include "editor/UndoSupport.h"
 #include "editor/detect/DetectPanel.h"
+#include "editor/text/UiText.h"
 #include "editor/tuning/TuningButton.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +154,27 @@ TEST_F (TuningUndo, EachTuningActionIsOneStepForStepsAndOffsets)
         EXPECT_EQ (describe (now()), describe (after)) << "one Ctrl+Y brings it back";
         closeEditor();
     }
+}
+
+// What happened is said: a tuning loaded from the library, and a file that was not a saved state.
+TEST_F (TuningUndo, LoadsAndRefusalsAreSaid)
+{
+    UiLang::cache().store (1); // English
+    auto& e = openEditor();
+    e.setBounds (0, 0, 760, 506);
+    EXPECT_FALSE (e.noticeLabel.isVisible());
+    e.tuningButton->buildMenu();
+    e.tuningButton->perform (TuningButton::firstLibraryItem + 1);
+    EXPECT_TRUE (e.noticeLabel.isVisible());
+    EXPECT_TRUE (e.noticeLabel.getText().startsWith ("Tuning loaded: Nearest of 53 commas"))
+        << e.noticeLabel.getText();
+    EXPECT_TRUE (e.meterArea().contains (e.noticeLabel.getBounds()));
+
+    e.noticeLabel.setVisible (false);
+    const juce::String notAState ("just some text, not a state");
+    processor.setStateInformation (notAState.toRawUTF8(), (int) notAState.getNumBytesAsUTF8());
+    e.timerCallback();
+    EXPECT_TRUE (e.noticeLabel.isVisible());
+    EXPECT_EQ (e.noticeLabel.getText(), UiText::get ("notice.notAState"));
+    UiLang::cache().store (-1);
 }
