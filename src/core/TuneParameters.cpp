@@ -28,8 +28,15 @@ juce::String speedToText (float value)
 
 float textToSpeed (const juce::String& text)
 {
-    const auto digits = text.retainCharacters ("0123456789.");
-    const double ms = std::min (digits.isEmpty() ? 0.0 : digits.getDoubleValue(), 400.0);
+    // A number with an optional "ms" after it; a sign is read as the time's size. Text holding no
+    // number ("abc", "1-2") reads as 0 ms, as an empty text does.
+    auto number = text.trim();
+    if (number.endsWithIgnoreCase ("ms"))
+        number = number.dropLastCharacters (2).trimEnd();
+    if (number.startsWithChar ('-') || number.startsWithChar ('+'))
+        number = number.substring (1);
+    const auto read = NumberText::toDouble (number.toStdString());
+    const double ms = std::min (read && std::isfinite (*read) ? *read : 0.0, 400.0);
     return (float) (100.0 - 100.0 * std::sqrt (ms / 400.0));
 }
 } // namespace TuneParameters

@@ -3,6 +3,7 @@
 #include "core/tuning/OffsetsState.h"
 
 #include "core/state/SavedState.h"
+#include "core/text/NumberText.h"
 
 #include <cmath>
 
@@ -39,10 +40,9 @@ void dropNonFiniteValues (juce::XmlElement& root)
         auto* next = child->getNextElement();
         if (child->hasAttribute ("value"))
         {
-            const auto text = child->getStringAttribute ("value").trim();
-            const double v = text.getDoubleValue();
-            if (!std::isfinite (v) || !std::isfinite ((float) v) || text.containsIgnoreCase ("nan") ||
-                text.containsIgnoreCase ("inf"))
+            const auto value = NumberText::toDouble (
+                NumberText::trimmed (child->getStringAttribute ("value").toStdString()));
+            if (!value || !std::isfinite ((float) *value))
                 root.removeChildElement (child, true);
         }
         child = next;

@@ -1,16 +1,17 @@
 #include "editor/NumberEntry.h"
 
+#include "core/text/NumberText.h"
+
 namespace NumberEntry
 {
 bool holdsNumber (const juce::String& text)
 {
-    auto t = text.trim();
-    if (t.startsWithChar ('+') || t.startsWithChar ('-'))
-        t = t.substring (1);
-    const auto number = t.initialSectionContainingOnly ("0123456789.");
-    const auto unit = t.substring (number.length());
-    return number.containsAnyOf ("0123456789") && number.indexOfChar ('.') == number.lastIndexOfChar ('.') &&
-           !unit.containsAnyOf ("0123456789.+-");
+    // The number runs up to the first character no number has; what follows is a unit (" Hz", "%")
+    // and must hold no digit, so "1-2" or "4 5" are not read as their first number.
+    const auto trimmed = text.trim();
+    const auto number = trimmed.initialSectionContainingOnly ("+-0123456789.eE");
+    const auto unit = trimmed.substring (number.length());
+    return NumberText::toDouble (number.toStdString()).has_value() && !unit.containsAnyOf ("0123456789.+-");
 }
 
 void keepValueOnBadText (juce::Slider& slider, const juce::String& prefix)

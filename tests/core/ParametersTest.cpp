@@ -122,8 +122,9 @@ TEST (Parameters, SpeedTextBothWays)
     {
         const char* text;
         float value;
-    } toValue[] = {{"4 ms", 90}, {"1000", 0},  {"400 ms", 0}, {"0 ms", 100},  {"100", 50},
-                   {"", 100},    {"abc", 100}, {"-4 ms", 90}, {"  25ms ", 75}};
+    } toValue[] = {{"4 ms", 90},      {"1000", 0},    {"400 ms", 0},  {"0 ms", 100},   {"100", 50},
+                   {"", 100},         {"abc", 100},   {"-4 ms", 90},  {"  25ms ", 75}, {"1-2", 100},
+                   {"4.5.6 ms", 100}, {"1e2 ms", 50}, {"4 5 ms", 100}};
     for (auto c : toValue)
         EXPECT_NEAR (TuneParameters::textToSpeed (c.text), c.value, 1e-4) << "text '" << c.text << "'";
 

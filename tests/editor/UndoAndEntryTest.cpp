@@ -94,7 +94,8 @@ TEST_F (UndoAndEntry, TextThatIsNotANumberKeepsTheValue)
     };
     for (auto& c : {Case{"abc", 432.0f}, Case{"", 432.0f}, Case{"Hz", 432.0f}, Case{"4x5", 432.0f},
                     Case{"1.2.3", 432.0f}, Case{"436.5 Hz", 436.5f}, Case{"442", 442.0f}, Case{"abc", 442.0f},
-                    Case{"A4 438.5 Hz", 438.5f}, Case{"A4", 438.5f}, Case{"500", 466.0f}})
+                    Case{"43-8", 442.0f}, Case{"43 8 Hz", 442.0f}, Case{"A4 438.5 Hz", 438.5f},
+                    Case{"A4", 438.5f}, Case{"500", 466.0f}})
     {
         e.tuningSlider.setValue (e.tuningSlider.getValueFromText (c.typed), juce::sendNotificationSync);
         EXPECT_NEAR (raw (TuneParameters::tuning), c.expectedHz, 0.05f) << "typed \"" << c.typed << "\"";
