@@ -1,0 +1,163 @@
+#include "engine/detect/timeline/MaqamTimeline.h"
+
+#include "engine/detect/MaqamDetector.h"
+#include "engine/detect/timeline/PhraseSplitter.h"
+#include "engine/detect/timeline/SectionFollower.h"
+#include "engine/detect/timeline/SectionSegmenter.h"
+
+#include <algorithm>
+#include <cmath>
+
+void MaqamTimeline::prepare (const Detect::ScaleEntry* entries, int numEntries, double analysesPerSecond)
+{
+    catalogue = entries;
+    catalogueSize = numEntries;
+    perSecond = std::max (1.0, analysesPerSecond);
+    hz.clear();
+    confidence.clear();
+    result.clear();
+    why.clear();
+}
+
+void MaqamTimeline::push (double h, double c)
+{
+    hz.push_back (std::isfinite (h) ? (float) std::clamp (h, -1.0, 1.0e6) : 0.0f);
+    confidence.push_back (std::isfinite (c) ? (float) c : 0.0f);
+}
+
+std::uint32_t MaqamTimeline::absoluteSet (const Detect::Candidate& c, double gridCents)
+{
+    // The candidate's steps on the singer's quarter-tone grid above C: what the corrector pulls notes to.
+    std::uint32_t steps = 0;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        steps |= c.stepEnabled[k] ? 1u << k : 0u;
+    const double rootCents = 100.0 * c.root + 1200.0 * std::log2 (std::max (1.0, c.tuningHz) / 440.0);
+    return ScaleKeys::rotate (steps, (int) std::lround ((rootCents - gridCents) / 50.0));
+}
+
+MaqamTimeline::Section MaqamTimeline::detectSection (std::int64_t first, std::int64_t end, bool last,
+                                                     const Detect::Result& whole) const
+{
+    Section s;
+    s.startAnalysis = first;
+    s.endAnalysis = end;
+    s.startSeconds = (double) first / perSecond;
+    s.endSeconds = (double) end / perSecond;
+    MaqamDetector detector;
+    detector.prepare (catalogue, catalogueSize, perSecond);
+    for (auto i = first; i < end; ++i)
+        detector.push (hz[(size_t) i], confidence[(size_t) i]);
+    if (last)
+        detector.finishTake();
+    const auto& r = detector.evaluate();
+    s.stableSeconds = r.stableSeconds;
+    if (r.numCandidates > 0 && !r.scaleIncomplete)
+    {
+        s.candidate = r.candidates[0];
+        s.uncertain = r.uncertain;
+    }
+    else
+    {
+        s.candidate = whole.candidates[0];
+        s.candidate.confidence = s.candidate.tonicConfidence = s.candidate.maqamConfidence = 0.0;
+        s.named = false;
+        s.uncertain = true;
+    }
+    return s;
+}
+
+const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::Result& whole)
+{
+    result.clear();
+    why.clear();
+    if (whole.numCandidates == 0 || hz.empty())
+        return result;
+    const auto total = (std::int64_t) hz.size();
+    const double takeSeconds = (double) total / perSecond;
+    auto wholeSection = [&] (const std::string& reason) -> const std::vector<Section>&
+    {
+        Section s;
+        s.endAnalysis = total;
+        s.endSeconds = takeSeconds;
+        s.candidate = whole.candidates[0];
+        s.uncertain = whole.uncertain;
+        s.stableSeconds = whole.stableSeconds;
+        result = {s};
+        why = reason;
+        return result;
+    };
+    if (takeSeconds < 2.0 * minSectionSeconds)
+        return wholeSection ("the take is shorter than two sections of " +
+                             std::to_string ((int) minSectionSeconds) + " s");
+
+    // The singer's grid, from the whole take's tuning.
+    const auto& top = whole.candidates[0];
+    const double gridCents = std::remainder (1200.0 * std::log2 (top.tuningHz / 440.0), 100.0);
+
+    ScaleKeys keys;
+    keys.prepare (catalogue, catalogueSize);
+    PhraseSplitter splitter;
+    splitter.prepare (perSecond);
+    std::vector<float> ll, binned (ScaleKeys::bins);
+    std::vector<std::int64_t> firsts, lasts;
+    auto take = [&]
+    {
+        const auto& p = splitter.phrase();
+        if (p.stableSeconds <= 0.0)
+            return;
+        ScaleKeys::gather (p.pitchClass.data(), gridCents, binned.data());
+        for (int k = 0; k < keys.numKeys(); ++k)
+            ll.push_back ((float) keys.logLikelihood (k, binned.data()));
+        firsts.push_back (p.firstAnalysis);
+        lasts.push_back (p.lastAnalysis);
+    };
+    for (size_t i = 0; i < hz.size(); ++i)
+        if (splitter.push (hz[i], confidence[i]))
+            take();
+    if (splitter.finish())
+        take();
+
+    // Cuts in the middle of each rest between phrases; the take's ends outside.
+    const int phrases = (int) firsts.size();
+    std::vector<std::int64_t> cutAnalyses ((size_t) phrases + 1, 0);
+    std::vector<double> cutSeconds ((size_t) phrases + 1, 0.0);
+    cutAnalyses[(size_t) phrases] = total;
+    for (int u = 1; u < phrases; ++u)
+        cutAnalyses[(size_t) u] = (lasts[(size_t) u - 1] + 1 + firsts[(size_t) u]) / 2;
+    for (int u = 0; u <= phrases; ++u)
+        cutSeconds[(size_t) u] = (double) cutAnalyses[(size_t) u] / perSecond;
+
+    SectionFollower costs;
+    costs.switchSeconds = switchSeconds;
+    const auto cut =
+        SectionSegmenter::segment (cutSeconds, ll, keys.numKeys(), costs.switchCost(), minSectionSeconds);
+    if (cut.size() <= 1)
+        return wholeSection ("");
+
+    // Each section named by the detector; neighbours in the same maqam on the same tonic joined.
+    std::vector<std::int64_t> bounds;
+    for (const auto& c : cut)
+        bounds.push_back (cutAnalyses[(size_t) c.firstPhrase]);
+    bounds.push_back (total);
+    for (;;)
+    {
+        result.clear();
+        for (size_t s = 0; s + 1 < bounds.size(); ++s)
+            result.push_back (detectSection (bounds[s], bounds[s + 1], s + 2 == bounds.size(), whole));
+        size_t same = 0;
+        for (; same + 1 < result.size(); ++same)
+        {
+            const auto& a = result[same].candidate;
+            const auto& b = result[same + 1].candidate;
+            if (absoluteSet (a, gridCents) == absoluteSet (b, gridCents) &&
+                std::abs (std::remainder (a.tonicCents - b.tonicCents, 1200.0)) <= 25.0)
+                break;
+        }
+        if (same + 1 >= result.size())
+            break;
+        bounds.erase (bounds.begin() + (std::ptrdiff_t) same + 1);
+    }
+    if (result.size() == 1)
+        return wholeSection ("");
+    return result;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/detect/DetectTypes.h"
+#include "engine/detect/timeline/PhraseSplitter.h"
+#include "engine/detect/timeline/ScaleKeys.h"
+
+#include <cstdint>
+#include <vector>
+
+/** What the recent phrases of a performance are in: the section of the timeline that is sounding
+    now, as a live stream is heard.
+
+    Fed one tracker analysis at a time, like MaqamDetector. At each rest (PhraseSplitter) the phrase
+    just sung is scored against every catalogue step set at every place on the singer's grid
+    (ScaleKeys), and each key's running cost follows the cheapest path of sections that ends in it:
+    staying costs nothing, changing to it costs switchCost(), the worth of switchSeconds of stable
+    pitch sung on a degree the other scale lacks. So a passing note, an ornament or one odd phrase
+    never changes the section, and a modulation does once its phrases have outweighed the change.
+    Among the readings of the winning key (rotations of one step set sound the same), the tonic is
+    the one the recent phrase endings rest on, the reference tonic (setReference) when they do not
+    point elsewhere.
+
+    Threads: everything is called from the one thread that pushes (the audio thread, live); recent()
+    is a plain struct to copy and hand over. prepare() allocates; reset(), setReference(), push() and
+    finish() never do, and the work per analysis is bounded: a phrase is scored in slices of
+    keysPerSlice keys over the following analyses (about 16 analyses, 50 ms at a 3 ms hop, for the full
+    catalogue). */
+class SectionFollower
+{
+public:
+    /** The section sounding now. */
+    struct Recent
+    {
+        bool known = false; ///< false until minStableSeconds of stable pitch were heard
+        /** Its maqam as the detector states a candidate: entries (every catalogue entry with these
+            steps and tonic), stepEnabled (above the root), root, tuningHz, tonicCents; confidence
+            (and tonicConfidence, maqamConfidence: the same value) as below. tonicHz is 0. */
+        Detect::Candidate candidate;
+        double confidence = 0.0;        ///< 0..1: how clearly the recent phrases prefer it (see confidenceOf)
+        std::int64_t startAnalysis = 0; ///< where this section began (the first analysis of its first phrase)
+        double heldSeconds = 0.0;       ///< from its start to the last phrase scored
+        std::uint32_t changes = 0;      ///< how often the section changed since reset()
+        std::uint32_t phrases = 0;      ///< phrases scored since reset()
+        std::int64_t analyses = 0;      ///< analyses pushed when it was last updated
+    };
+
+    /** entries: the catalogue, by position (as MaqamDetector takes it); analysesPerSecond: the
+        tracker's rate. */
+    void prepare (const Detect::ScaleEntry* entries, int numEntries, double analysesPerSecond);
+
+    /** Forgets everything heard (the reference stays). */
+    void reset();
+
+    /** The singer's grid and the maqam in use: tuningHz is the A4 that the steps are tuned to (the
+        processor's tuning, or the detector's), tonicCents the applied maqam's tonic pitch class
+        (cents above C on the A440 grid; negative when there is none). Takes effect from the next
+        phrase. */
+    void setReference (double tuningHz, double tonicCents = -1.0);
+
+    /** One analysis: hz <= 0 (or not finite) when unvoiced; confidence 0..1 as the tracker gives it. */
+    void push (double hz, double confidence);
+
+    /** The input ended: scores the phrase still open, at once. */
+    void finish();
+
+    /** The latest state; updated when a phrase has been scored. */
+    const Recent& recent() const { return published; }
+
+    /** The voice has been silent long enough to have ended a phrase: a place where a scale may change
+        without cutting a note. */
+    bool resting() const { return splitter.resting(); }
+
+    /** Seconds of stable pitch a change of section must be worth (see above). */
+    double switchSeconds = 2.0;
+    /** Stable pitch heard before anything is known. */
+    double minStableSeconds = 5.0;
+    /** Keys scored per analysis while a phrase is being scored. */
+    int keysPerSlice = 64;
+
+    /** The cost of a change, in the log-likelihood's units (nats x seconds of stable pitch). */
+    double switchCost() const;
+
+    /** Confidence from the margin between the best key's cost and the best other key's, and the
+        stable pitch heard in the section: (1 - e^(-margin / switchCost)) x (1 - e^(-stable / 10 s)). */
+    double confidenceOf (double margin, double sectionStableSeconds) const;
+
+    const ScaleKeys& keys() const { return scaleKeys; }
+
+    /** The reading of a key the endings and the reference point to (see above), for offline use too. */
+    static int placeFor (const ScaleKeys& keys, int key, const float* endings, int referenceTonicStep);
+
+private:
+    ScaleKeys scaleKeys;
+    PhraseSplitter splitter;
+    double perSecond = 333.0;
+    double gridCents = 0.0;
+    int referenceTonic = -1;           // quarter tones above C on the grid
+    std::vector<double> cost;          // per key: the cheapest path of sections ending in it
+    std::vector<std::int64_t> start;   // per key: where its last section began
+    std::vector<double> stableAt;      // per key: stable seconds heard before that section
+    std::vector<float> binned;         // the phrase being scored, gathered on the grid
+    float endings[Detect::numSteps]{}; // recent phrase endings by quarter tone on the grid, decaying
+    double bestCost = 0.0;
+    double stableHeard = 0.0;
+    int pendingKey = -1; // next key to score; -1 when no phrase is pending
+    double pendingSwitch = 0.0;
+    std::int64_t pendingFirst = 0;
+    double pendingStableBefore = 0.0;
+    int currentKey = -1;
+    Recent published;
+
+    void beginPhrase (const PhraseSplitter::Phrase& phrase);
+    void scoreSlice (int count);
+    void publish();
+};
