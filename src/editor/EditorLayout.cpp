@@ -27,10 +27,15 @@ EditorLayout::EditorLayout (juce::Rectangle<int> bounds)
         return c;
     };
 
-    amount = column (120, amountCaption).reduced (6, 2);
+    amount = column (112, amountCaption).reduced (6, 2);
+    dividerAfterAmount = row.getX() + 4;
     row.removeFromLeft (juce::jmin (8, row.getWidth()));
-    vibrato = column (100, vibratoCaption).reduced (4, 2);
-    speed = column (110, speedCaption).reduced (4, 2);
+    vibrato = column (88, vibratoCaption).reduced (4, 2);
+    // Natural beside the speed: one sets how fast a note's centre lands, the other how much of the
+    // movement around it is kept.
+    speed = column (92, speedCaption).reduced (4, 2);
+    natural = column (88, naturalCaption).reduced (4, 2);
+    dividerAfterNatural = row.getX() + 5;
     row.removeFromLeft (juce::jmin (10, row.getWidth()));
 
     auto rootColumn = column (110, rootCaption);

@@ -12,7 +12,10 @@ struct EditorLayout
     juce::Rectangle<int> meter, noDevice;
     juce::Rectangle<int> panel, keyboard;
     /** Each knob's caption and the knob below it. */
-    juce::Rectangle<int> amountCaption, amount, vibratoCaption, vibrato, speedCaption, speed;
+    juce::Rectangle<int> amountCaption, amount, vibratoCaption, vibrato, speedCaption, speed, naturalCaption,
+        natural;
+    /** The panel's dividers: in the gaps after the correction column and after the natural one. */
+    int dividerAfterAmount = 0, dividerAfterNatural = 0;
     /** The root column: the root box, the A4 bar, the Mix bar and the Compare button. */
     juce::Rectangle<int> rootCaption, root, tuning, mix, compare, scaleCaption, maqam;
     juce::Rectangle<int> strip;

@@ -16,6 +16,7 @@ void apply (TuneEditor& e)
         {&e.detectButton, "tip.detect"},     {&e.correctionLabel, "tip.amount"},
         {&e.vibratoLabel, "tip.vibrato"},    {&e.speedLabel, "tip.speed"},
         {&e.rootLabel, "tip.root"},          {&e.scaleLabel, "tip.maqam"},
+        {&e.naturalKnob, "tip.natural"},     {&e.naturalLabel, "tip.natural"},
     };
     for (auto& [client, key] : tips)
         client->setTooltip (UiText::shownWrapped (key));

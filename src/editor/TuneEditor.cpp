@@ -35,7 +35,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     setLookAndFeel (&lookAndFeel);
 
     // Knobs: a 270 degree sweep through the top, text box below.
-    for (auto* knob : {&amountKnob, &vibratoKnob, &speedKnob})
+    for (auto* knob : {&amountKnob, &vibratoKnob, &speedKnob, &naturalKnob})
     {
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setRotaryParameters (5.0f * kPi / 4.0f, 11.0f * kPi / 4.0f, true);
@@ -49,7 +49,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     speedKnob.setTextValueSuffix ({});
     amountKnob.getProperties().set ("goldArc", true);
     vibratoKnob.setRotaryParameters (0.0f, 3.0f * kPi / 2.0f, true);
-    for (auto* knob : {&amountKnob, &vibratoKnob, &speedKnob})
+    for (auto* knob : {&amountKnob, &vibratoKnob, &speedKnob, &naturalKnob})
         addAndMakeVisible (*knob);
 
     tuningSlider.setSliderStyle (juce::Slider::LinearBar);
@@ -75,7 +75,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     addAndMakeVisible (languageButton);
 
     // Caption texts come from applyLanguage.
-    for (auto* label : {&correctionLabel, &vibratoLabel, &speedLabel, &rootLabel, &scaleLabel})
+    for (auto* label : {&correctionLabel, &vibratoLabel, &speedLabel, &naturalLabel, &rootLabel, &scaleLabel})
     {
         label->setJustificationType (juce::Justification::centred);
         label->setColour (juce::Label::textColourId, kLabel);
@@ -125,12 +125,13 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     amountAttachment = std::make_unique<SliderAttachment> (tree, amount, amountKnob);
     vibratoAttachment = std::make_unique<SliderAttachment> (tree, vibrato, vibratoKnob);
     speedAttachment = std::make_unique<SliderAttachment> (tree, speed, speedKnob);
+    naturalAttachment = std::make_unique<SliderAttachment> (tree, natural, naturalKnob);
     tuningAttachment = std::make_unique<SliderAttachment> (tree, tuning, tuningSlider);
     rootAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, root, rootBox);
 
     // A typed value that is not a number leaves the control as it was.
-    for (auto* slider : {&amountKnob, &vibratoKnob, &speedKnob, &tuningSlider})
+    for (auto* slider : {&amountKnob, &vibratoKnob, &speedKnob, &naturalKnob, &tuningSlider})
     {
         NumberEntry::keepValueOnBadText (*slider);
         slider->addListener (&sliderSteps);
@@ -241,6 +242,7 @@ void TuneEditor::applyLanguage()
     const std::pair<juce::Label*, const char*> captions[] = {{&correctionLabel, "caption.correction"},
                                                              {&vibratoLabel, "caption.vibrato"},
                                                              {&speedLabel, "caption.speed"},
+                                                             {&naturalLabel, "caption.natural"},
                                                              {&rootLabel, "caption.root"},
                                                              {&scaleLabel, "caption.scale"}};
     for (auto& [label, key] : captions)
@@ -405,6 +407,8 @@ void TuneEditor::resized()
         {&vibratoKnob, l.vibrato},
         {&speedLabel, l.speedCaption},
         {&speedKnob, l.speed},
+        {&naturalLabel, l.naturalCaption},
+        {&naturalKnob, l.natural},
         {&rootLabel, l.rootCaption},
         {&rootBox, l.root},
         {&mixSlider, l.mix},

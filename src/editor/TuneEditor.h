@@ -86,6 +86,8 @@ public:
     TuneLNF lookAndFeel;
 
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
+    /** "natural": how much of the voice's own movement around each note's centre is kept. */
+    juce::Slider naturalKnob;
     juce::ComboBox rootBox, maqamBox;
     juce::TextButton lowLatencyButton, languageButton, graphButton;
     juce::TextButton detectButton; ///< live maqam detection on/off; its panel covers the meter
@@ -98,7 +100,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lowLatencyAttachment;
 
     juce::Label titleLabel, versionLabel;
-    juce::Label correctionLabel, vibratoLabel, speedLabel, rootLabel, scaleLabel;
+    juce::Label correctionLabel, vibratoLabel, speedLabel, naturalLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
     std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
@@ -115,7 +117,7 @@ public:
     juce::Label noticeLabel;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, vibratoAttachment,
-        speedAttachment, tuningAttachment, mixAttachment;
+        speedAttachment, naturalAttachment, tuningAttachment, mixAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rootAttachment;
 
     /** Needle position of the meter in cents; the timer moves it toward the readout. */

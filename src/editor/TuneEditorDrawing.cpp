@@ -34,10 +34,11 @@ void TuneEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.05f));
     g.drawHorizontalLine (panel.getY() + 1, (float) area.getX() + 6.0f, (float) area.getRight() - 6.0f);
 
-    // Dividers in the gaps after the correction and the speed column.
+    // Dividers in the gaps after the correction and the natural column.
     const float dividerTop = panelF.getY() + 14.0f, dividerBottom = panelF.getBottom() - 14.0f;
+    const int first = layout.dividerAfterAmount, second = layout.dividerAfterNatural;
     const std::pair<int, juce::Colour> dividers[] = {
-        {136, kDivDark}, {137, kDivLight}, {355, kDivDark}, {356, kDivLight}};
+        {first, kDivDark}, {first + 1, kDivLight}, {second, kDivDark}, {second + 1, kDivLight}};
     for (auto& [x, colour] : dividers)
     {
         g.setColour (colour);

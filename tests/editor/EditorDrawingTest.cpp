@@ -94,16 +94,16 @@ TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
 
 TEST_F (EditorDrawing, KeyboardLightsTheEvenStepsFromTheRoot)
 {
-    // Keyboard (484, 254, 260, 92): white keys 37.14 wide, black keys down to y 311.
+    // Keyboard (534, 254, 210, 92): white keys 30 wide, black keys down to y 311.
     const juce::Colour lit (0xff0173ca), whiteOff (0xff123044), blackOff (0xff0c2032);
-    const float kw = 260.0f / 7.0f;
+    const float kw = 210.0f / 7.0f;
     const int whiteOf[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
     const float blackBoundary[12] = {0, 1, 0, 2, 0, 0, 4, 0, 5, 0, 6, 0};
     auto keyPixel = [&] (const juce::Image& image, int semitone)
     {
         if (whiteOf[semitone] >= 0)
-            return image.getPixelAt ((int) (484 + (whiteOf[semitone] + 0.5f) * kw), 330);
-        return image.getPixelAt ((int) (484 + blackBoundary[semitone] * kw), 290);
+            return image.getPixelAt ((int) (534 + (whiteOf[semitone] + 0.5f) * kw), 330);
+        return image.getPixelAt ((int) (534 + blackBoundary[semitone] * kw), 290);
     };
 
     struct Case
@@ -180,31 +180,31 @@ TEST_F (EditorDrawing, BackgroundPanelGradientAndDividers)
     EXPECT_TRUE (colourNear (image.getPixelAt (757, 230), kBg, 0));
     EXPECT_TRUE (colourNear (image.getPixelAt (30, 200), juce::Colour (0xff080a0e), 0)) << "meter background";
 
-    // Vertical gradient down the panel, read in the gap left of the first divider (x 132..135).
+    // Vertical gradient down the panel, read in the gap left of the first divider (x 124..127).
     const auto top = kPanel.brighter (0.06f), bottom = kPanel.darker (0.1f);
     for (int y : {240, 280, 309, 340, 375})
     {
         const float t = ((float) y + 0.5f - 234.0f) / 150.0f;
-        EXPECT_TRUE (colourNear (image.getPixelAt (133, y), top.interpolatedWith (bottom, t), 2))
+        EXPECT_TRUE (colourNear (image.getPixelAt (125, y), top.interpolatedWith (bottom, t), 2))
             << "y " << y;
     }
-    EXPECT_GT (image.getPixelAt (133, 240).getBrightness(), image.getPixelAt (133, 375).getBrightness());
+    EXPECT_GT (image.getPixelAt (125, 240).getBrightness(), image.getPixelAt (125, 375).getBrightness());
 
     // Dividers: dark then light, one pixel each, from panel top + 14 to bottom - 14.
     for (int y : {249, 300, 368})
     {
-        EXPECT_TRUE (colourNear (image.getPixelAt (136, y), kDivDark, 0)) << "y " << y;
-        EXPECT_TRUE (colourNear (image.getPixelAt (137, y), kDivLight, 0)) << "y " << y;
-        EXPECT_TRUE (colourNear (image.getPixelAt (355, y), kDivDark, 0)) << "y " << y;
-        EXPECT_TRUE (colourNear (image.getPixelAt (356, y), kDivLight, 0)) << "y " << y;
-        EXPECT_FALSE (colourNear (image.getPixelAt (135, y), kDivDark, 0)) << "y " << y;
-        EXPECT_FALSE (colourNear (image.getPixelAt (357, y), kDivLight, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (128, y), kDivDark, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (129, y), kDivLight, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (405, y), kDivDark, 0)) << "y " << y;
+        EXPECT_TRUE (colourNear (image.getPixelAt (406, y), kDivLight, 0)) << "y " << y;
+        EXPECT_FALSE (colourNear (image.getPixelAt (127, y), kDivDark, 0)) << "y " << y;
+        EXPECT_FALSE (colourNear (image.getPixelAt (407, y), kDivLight, 0)) << "y " << y;
     }
-    EXPECT_FALSE (colourNear (image.getPixelAt (136, 240), kDivDark, 0)) << "dividers start 14 below the top";
+    EXPECT_FALSE (colourNear (image.getPixelAt (128, 240), kDivDark, 0)) << "dividers start 14 below the top";
 
     // Keyboard background in its corner gap, and the combo box field.
-    EXPECT_TRUE (colourNear (image.getPixelAt (484, 300), juce::Colour (0xff07101a), 0));
-    EXPECT_TRUE (colourNear (image.getPixelAt (500, 367), kField, 0));
+    EXPECT_TRUE (colourNear (image.getPixelAt (534, 300), juce::Colour (0xff07101a), 0));
+    EXPECT_TRUE (colourNear (image.getPixelAt (550, 367), kField, 0));
 }
 
 // The whole editor at its defaults, compared with the committed image. To regenerate after an
@@ -235,7 +235,7 @@ TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
         UiLang::cache().store (english ? 1 : 0);
         e.applyLanguage();
         for (auto* label : {&e.titleLabel, &e.versionLabel, &e.correctionLabel, &e.vibratoLabel,
-                            &e.speedLabel, &e.rootLabel, &e.scaleLabel})
+                            &e.speedLabel, &e.naturalLabel, &e.rootLabel, &e.scaleLabel})
             EXPECT_TRUE (fits (*label, label->getText())) << label->getText();
         // Button texts on one line: a wrapped Arabic text would put its words in the wrong order.
         for (auto* button : {&e.lowLatencyButton, &e.languageButton})
@@ -253,7 +253,7 @@ TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
     ASSERT_NE (boxLabel, nullptr);
     EXPECT_FLOAT_EQ (boxLabel->getFont().getHeight(), 15.0f);
     EXPECT_EQ (boxLabel->getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ (boxLabel->getBounds(), juce::Rectangle<int> (10, 1, 260 - 26, 26 - 2));
+    EXPECT_EQ (boxLabel->getBounds(), juce::Rectangle<int> (10, 1, 210 - 26, 26 - 2));
     for (const auto& entry : kMaqamat)
         for (const char* name : {entry.nameAr, entry.nameEn})
         {
@@ -281,6 +281,8 @@ TEST_F (EditorDrawing, KnobPointersFollowTheirRotaryRanges)
         {&e.vibratoKnob, TuneParameters::vibrato, 100.0f, 3 * pi / 2},
         {&e.speedKnob, TuneParameters::speed, 0.0f, 5 * pi / 4},
         {&e.speedKnob, TuneParameters::speed, 100.0f, 11 * pi / 4},
+        {&e.naturalKnob, TuneParameters::natural, 0.0f, 5 * pi / 4},
+        {&e.naturalKnob, TuneParameters::natural, 100.0f, 11 * pi / 4},
     };
     for (auto& c : cases)
     {

@@ -75,12 +75,13 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
     const std::pair<juce::Component*, Rectangle<int>> expected[] = {
         {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 352, 30}},
         {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {576, 15, 60, 24}},
-        {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 120, 16}},
-        {&e.amountKnob, {18, 252, 108, 130}},      {&e.vibratoLabel, {140, 234, 100, 16}},
-        {&e.vibratoKnob, {144, 252, 92, 130}},     {&e.speedLabel, {240, 234, 110, 16}},
-        {&e.speedKnob, {244, 252, 102, 130}},      {&e.rootLabel, {360, 234, 110, 16}},
-        {&e.rootBox, {364, 252, 102, 26}},         {&e.tuningSlider, {364, 288, 102, 26}},
-        {&e.scaleLabel, {480, 234, 268, 16}},      {&e.maqamBox, {484, 354, 260, 26}},
+        {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 112, 16}},
+        {&e.amountKnob, {18, 252, 100, 130}},      {&e.vibratoLabel, {132, 234, 88, 16}},
+        {&e.vibratoKnob, {136, 252, 80, 130}},     {&e.speedLabel, {220, 234, 92, 16}},
+        {&e.speedKnob, {224, 252, 84, 130}},       {&e.naturalLabel, {312, 234, 88, 16}},
+        {&e.naturalKnob, {316, 252, 80, 130}},     {&e.rootLabel, {410, 234, 110, 16}},
+        {&e.rootBox, {414, 252, 102, 26}},         {&e.tuningSlider, {414, 288, 102, 26}},
+        {&e.scaleLabel, {530, 234, 218, 16}},      {&e.maqamBox, {534, 354, 210, 26}},
         {e.scaleBar.get(), {12, 392, 736, 102}},
     };
     for (auto& [component, bounds] : expected)
@@ -93,18 +94,16 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
 
     EXPECT_EQ (e.meterArea(), Rectangle<int> (12, 48, 736, 176));
     EXPECT_EQ (e.panelArea(), Rectangle<int> (12, 234, 736, 150));
-    EXPECT_EQ (e.keyboardArea(), Rectangle<int> (484, 254, 260, 92));
+    EXPECT_EQ (e.keyboardArea(), Rectangle<int> (534, 254, 210, 92));
 }
 
 TEST_F (TuneEditorTest, TextsAndFonts)
 {
     UiLang::cache().store (1); // English
     auto& e = openEditor();
-    const std::pair<juce::Label*, const char*> captions[] = {{&e.correctionLabel, "Correction"},
-                                                             {&e.vibratoLabel, "Vibrato"},
-                                                             {&e.speedLabel, "Retune Speed"},
-                                                             {&e.rootLabel, "Root"},
-                                                             {&e.scaleLabel, "Scale"}};
+    const std::pair<juce::Label*, const char*> captions[] = {
+        {&e.correctionLabel, "Correction"}, {&e.vibratoLabel, "Vibrato"}, {&e.speedLabel, "Retune Speed"},
+        {&e.naturalLabel, "Natural"},       {&e.rootLabel, "Root"},       {&e.scaleLabel, "Scale"}};
     for (auto& [label, text] : captions)
     {
         EXPECT_EQ (label->getText(), text);
@@ -142,7 +141,8 @@ TEST_F (TuneEditorTest, KnobsSetUpAsDesigned)
     };
     const Case cases[] = {{&e.amountKnob, 5 * pi / 4, 11 * pi / 4, " %", kYellow, true},
                           {&e.vibratoKnob, 0.0f, 3 * pi / 2, " %", kBlue, false},
-                          {&e.speedKnob, 5 * pi / 4, 11 * pi / 4, "", kBlue, false}};
+                          {&e.speedKnob, 5 * pi / 4, 11 * pi / 4, "", kBlue, false},
+                          {&e.naturalKnob, 5 * pi / 4, 11 * pi / 4, " %", kBlue, false}};
     for (auto& c : cases)
     {
         const auto rotary = c.knob->getRotaryParameters();
@@ -163,6 +163,7 @@ TEST_F (TuneEditorTest, KnobsSetUpAsDesigned)
     EXPECT_EQ (e.amountKnob.getTextFromValue (e.amountKnob.getValue()), "100.0 %");
     EXPECT_EQ (e.vibratoKnob.getTextFromValue (e.vibratoKnob.getValue()), "0.0 %");
     EXPECT_EQ (e.speedKnob.getTextFromValue (e.speedKnob.getValue()), "4 ms");
+    EXPECT_EQ (e.naturalKnob.getTextFromValue (e.naturalKnob.getValue()), "0.0 %");
     EXPECT_EQ (e.tuningSlider.getTextFromValue (e.tuningSlider.getValue()), "A4 440.0 Hz");
     EXPECT_TRUE (e.mixSlider.getTextFromValue (e.mixSlider.getValue()).contains ("100.0 %"));
     EXPECT_EQ (e.tuningSlider.getSliderStyle(), juce::Slider::LinearBar);
@@ -178,12 +179,14 @@ TEST_F (TuneEditorTest, ControlsAndParametersFollowEachOther)
     e.amountKnob.setValue (42.5, juce::sendNotificationSync);
     e.vibratoKnob.setValue (12.0, juce::sendNotificationSync);
     e.speedKnob.setValue (50.0, juce::sendNotificationSync);
+    e.naturalKnob.setValue (65.0, juce::sendNotificationSync);
     e.tuningSlider.setValue (432.0, juce::sendNotificationSync);
     e.rootBox.setSelectedId (10, juce::sendNotificationSync);
     e.lowLatencyButton.setToggleState (true, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (raw (amount), 42.5f);
     EXPECT_FLOAT_EQ (raw (vibrato), 12.0f);
     EXPECT_FLOAT_EQ (raw (speed), 50.0f);
+    EXPECT_FLOAT_EQ (raw (natural), 65.0f);
     EXPECT_NEAR (raw (tuning), 432.0f, 1e-3f);
     EXPECT_EQ (raw (root), 9.0f);
     EXPECT_EQ (raw (lowLatency), 1.0f);
@@ -193,12 +196,14 @@ TEST_F (TuneEditorTest, ControlsAndParametersFollowEachOther)
     setPlain (amount, 7.0f);
     setPlain (vibrato, 99.0f);
     setPlain (speed, 100.0f);
+    setPlain (natural, 30.0f);
     setPlain (tuning, 466.0f);
     setPlain (root, 2.0f);
     setPlain (lowLatency, 0.0f);
     EXPECT_NEAR (e.amountKnob.getValue(), 7.0, 1e-4);
     EXPECT_NEAR (e.vibratoKnob.getValue(), 99.0, 1e-4);
     EXPECT_NEAR (e.speedKnob.getValue(), 100.0, 1e-4);
+    EXPECT_NEAR (e.naturalKnob.getValue(), 30.0, 1e-4);
     EXPECT_NEAR (e.tuningSlider.getValue(), 466.0, 1e-3);
     EXPECT_EQ (e.rootBox.getSelectedId(), 3);
     EXPECT_FALSE (e.lowLatencyButton.getToggleState());

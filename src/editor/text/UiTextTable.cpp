@@ -13,6 +13,7 @@ const std::vector<Entry>& editorTable()
         {"caption.correction", "Correction", "التصحيح"},
         {"caption.vibrato", "Vibrato", "الاهتزاز"},
         {"caption.speed", "Retune Speed", "سرعة التصحيح"},
+        {"caption.natural", "Natural", "الطبيعية"},
         {"caption.root", "Root", "الأساس"},
         {"caption.scale", "Scale", "المقام"},
         {"caption.mix", "Mix", "المزج"},
@@ -59,6 +60,11 @@ const std::vector<Entry>& editorTable()
         {"tip.speed",
          "Retune speed: how long a note takes to reach its step (short sounds robotic, long natural)",
          "سرعة التصحيح: الزمن الذي تحتاجه النغمة لتبلغ درجتها (القصير آليّ الوقع والطويل طبيعي)"},
+        {"tip.natural",
+         "Natural: each note's centre is put on its step while the voice's own vibrato, trills and "
+         "inflections around it are kept (0 % corrects every instant, 100 % keeps all the movement)",
+         "الطبيعية: يُوضَع مركز كل نغمة على درجتها ويبقى حولها اهتزاز الصوت وزخارفه وتلويناته كما غُنّيت "
+         "(0 % يصحّح كل لحظة، و100 % يُبقي الحركة كلها)"},
         {"tip.root",
          "Root: the note the 24 quarter-tone steps are counted from (the maqam's tonic may lie on another "
          "step)",
