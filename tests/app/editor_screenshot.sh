@@ -67,12 +67,12 @@ near() {
 }
 expect 2 2 08090B "background"
 expect 30 200 080A0E "meter"
-expect 136 300 45484B "dark divider"
-expect 137 300 6F7276 "light divider"
-expect 484 300 07101A "keyboard"
+expect 128 300 45484B "dark divider"
+expect 129 300 6F7276 "light divider"
+expect 534 300 07101A "keyboard"
 golden_pixel() { convert "$golden" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
-near 133 240 "$(golden_pixel 133 240)" "panel gradient, top"
-near 133 375 "$(golden_pixel 133 375)" "panel gradient, bottom"
+near 125 240 "$(golden_pixel 125 240)" "panel gradient, top"
+near 125 375 "$(golden_pixel 125 375)" "panel gradient, bottom"
 
 convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.png"
 # Mean absolute error over the whole editor, 0..1. The middle of the meter is left out: with no audio
@@ -86,8 +86,8 @@ echo "mean difference from the golden render: $mae"
 awk -v m="$mae" 'BEGIN { exit !(m < 0.01) }' || { echo "the app's editor differs from the golden render"; exit 1; }
 
 # The maqam box alone: the Arabic name, shaped as in the headless render.
-convert "$artefacts/app_editor.png" -crop 240x24+494+355 +repage "$work/box_app.png"
-convert "$golden" -crop 240x24+494+355 +repage "$work/box_golden.png"
+convert "$artefacts/app_editor.png" -crop 190x24+544+355 +repage "$work/box_app.png"
+convert "$golden" -crop 190x24+544+355 +repage "$work/box_golden.png"
 box=$( (compare -metric MAE "$work/box_app.png" "$work/box_golden.png" null: 2>&1 || true) | sed -E 's/.*\((.*)\).*/\1/')
 echo "maqam box difference: $box"
 awk -v m="$box" 'BEGIN { exit !(m < 0.01) }' || { echo "the maqam box text differs from the golden render"; exit 1; }
