@@ -1,6 +1,7 @@
 #include "DetectCommand.h"
 #include "DetectFile.h"
 #include "DetectReport.h"
+#include "TimelineReport.h"
 #include "core/text/NumberText.h"
 #include "core/text/Utf8Text.h"
 
@@ -16,6 +17,7 @@ struct Options
 {
     juce::String input;
     bool json = false;
+    bool timeline = false;
     int top = 3;
     double startSeconds = 0.0;
     double lengthSeconds = -1.0; // to the end
@@ -48,6 +50,8 @@ juce::String parse (const juce::StringArray& args, Options& o, bool& help)
             help = true;
         else if (a == "--json")
             o.json = true;
+        else if (a == "--timeline")
+            o.timeline = true;
         else if (a == "--top")
         {
             double v = 0.0;
@@ -86,10 +90,16 @@ juce::String parse (const juce::StringArray& args, Options& o, bool& help)
 
 juce::String helpText()
 {
-    return "Usage: mirvane-detect INPUT [--json] [--top N] [--start SECONDS] [--length SECONDS]\n"
+    return "Usage: mirvane-detect INPUT [--json] [--timeline] [--top N] [--start SECONDS] [--length "
+           "SECONDS]\n"
            "Listens to a recorded take and proposes its maqam, tonic, root and A4 tuning, with the measured\n"
            "intonation of each step of the best candidate.\n"
            "  --json            one JSON object instead of text\n"
+           "  --timeline        also the take's sections, each in its own maqam: start, end, names, tonic,\n"
+           "                    confidence (in the JSON, a \"sections\" array); a take too short for two\n"
+           "                    sections of " +
+           juce::String ((int) MaqamTimeline{}.minSectionSeconds) +
+           " s is one section, the whole take's answer\n"
            "  --top N           candidates to show, 1 to 8 (default 3)\n"
            "  --start SECONDS   analyse from this time (default 0)\n"
            "  --length SECONDS  analyse this much (default: to the end)\n"
@@ -127,8 +137,9 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         return exitOk;
     }
 
+    MaqamTimeline timeline;
     const auto outcome = DetectFile::run (juce::File::getCurrentWorkingDirectory().getChildFile (o.input),
-                                          o.startSeconds, o.lengthSeconds);
+                                          o.startSeconds, o.lengthSeconds, o.timeline ? &timeline : nullptr);
     if (outcome.error.isNotEmpty())
         return badInput (outcome.error);
     const auto& result = outcome.result;
@@ -137,9 +148,23 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (const auto warning = DetectReport::warning (result, minConfidence); warning.isNotEmpty())
         err << "mirvane-detect: warning: " << warning << std::endl;
     if (o.json)
-        out << DetectReport::json (result, o.top, analysedSeconds, minConfidence) << std::endl;
+    {
+        auto object = DetectReport::jsonObject (result, o.top, analysedSeconds, minConfidence);
+        if (o.timeline)
+        {
+            object.getDynamicObject()->setProperty ("sections",
+                                                    TimelineReport::json (timeline, o.startSeconds));
+            if (!timeline.note().empty())
+                object.getDynamicObject()->setProperty ("timeline_note", juce::String (timeline.note()));
+        }
+        out << juce::JSON::toString (object, true) << std::endl;
+    }
     else
+    {
         out << DetectReport::text (result, o.top);
+        if (o.timeline)
+            out << TimelineReport::text (timeline, o.startSeconds);
+    }
     return exitOk;
 }
 } // namespace DetectCommand

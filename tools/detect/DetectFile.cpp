@@ -27,7 +27,8 @@ juce::int64 samplesHeld (const juce::AudioFormatReader& reader, const juce::File
 }
 } // namespace
 
-DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds, double lengthSeconds)
+DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds, double lengthSeconds,
+                                     MaqamTimeline* timeline)
 {
     Outcome outcome;
     auto fail = [&outcome] (const juce::String& message)
@@ -68,6 +69,11 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
     const auto& entries = DetectCatalogue::entries();
     TrackedDetection detection;
     detection.prepare (entries.data(), (int) entries.size(), rate);
+    if (timeline != nullptr)
+    {
+        timeline->prepare (entries.data(), (int) entries.size(), rate / detection.hopSamples());
+        detection.onAnalysis = [timeline] (double hz, double confidence) { timeline->push (hz, confidence); };
+    }
 
     // Streams in chunks, the channels averaged: memory does not grow with the file's length.
     constexpr int chunk = 65536;
@@ -110,6 +116,8 @@ DetectFile::Outcome DetectFile::run (const juce::File& file, double startSeconds
                          " s needed");
         return fail ("no clear scale in INPUT: its pitches fit no maqam of the catalogue");
     }
+    if (timeline != nullptr)
+        timeline->finish (result);
 
     return outcome;
 }

@@ -17,28 +17,12 @@ juce::String fixed (double value, int decimals)
     return NumberText::fixed (value, decimals);
 }
 
-/** A number as JSON writes it, rounded to a few decimals (JSON prints the shortest form of it). */
-juce::var rounded (double value, int decimals)
-{
-    const double scale = std::pow (10.0, decimals);
-    return std::round (value * scale) / scale;
-}
-
 juce::var candidateJson (const Detect::Candidate& c, bool withOffsets)
 {
     auto* object = new juce::DynamicObject();
     juce::var out (object);
     object->setProperty ("maqam", c.entries[0]);
-    juce::Array<juce::var> names;
-    for (int i = 0; i < c.numEntries; ++i)
-    {
-        const auto& m = kMaqamat[(size_t) c.entries[i]];
-        auto* name = new juce::DynamicObject();
-        name->setProperty ("en", juce::String::fromUTF8 (m.nameEn));
-        name->setProperty ("ar", juce::String::fromUTF8 (m.nameAr));
-        names.add (juce::var (name));
-    }
-    object->setProperty ("names", names);
+    object->setProperty ("names", namesJson (c));
     object->setProperty ("tonic_hz", rounded (c.tonicHz, 2));
     object->setProperty ("tonic_name", tonicName (c));
     object->setProperty ("root", c.root);
@@ -64,6 +48,26 @@ juce::String stepList (const Detect::Result& result)
     return steps.joinIntoString (", ");
 }
 } // namespace
+
+juce::var rounded (double value, int decimals)
+{
+    const double scale = std::pow (10.0, decimals);
+    return std::round (value * scale) / scale;
+}
+
+juce::var namesJson (const Detect::Candidate& c)
+{
+    juce::Array<juce::var> names;
+    for (int i = 0; i < c.numEntries; ++i)
+    {
+        const auto& m = kMaqamat[(size_t) c.entries[i]];
+        auto* name = new juce::DynamicObject();
+        name->setProperty ("en", juce::String::fromUTF8 (m.nameEn));
+        name->setProperty ("ar", juce::String::fromUTF8 (m.nameAr));
+        names.add (juce::var (name));
+    }
+    return names;
+}
 
 juce::String tonicName (const Detect::Candidate& c)
 {
@@ -128,8 +132,13 @@ juce::String text (const Detect::Result& result, int top)
 
 juce::String json (const Detect::Result& result, int top, double analysedSeconds, double minConfidence)
 {
+    return juce::JSON::toString (jsonObject (result, top, analysedSeconds, minConfidence), true);
+}
+
+juce::var jsonObject (const Detect::Result& result, int top, double analysedSeconds, double minConfidence)
+{
     if (result.numCandidates == 0)
-        return "{}";
+        return juce::var (new juce::DynamicObject());
     auto best = candidateJson (result.candidates[0], true);
     auto* object = best.getDynamicObject();
     juce::Array<juce::var> others;
@@ -145,6 +154,6 @@ juce::String json (const Detect::Result& result, int top, double analysedSeconds
     object->setProperty ("missing_steps", missing);
     object->setProperty ("stable_seconds", rounded (result.stableSeconds, 1));
     object->setProperty ("analysed_seconds", rounded (analysedSeconds, 1));
-    return juce::JSON::toString (best, true);
+    return best;
 }
 } // namespace DetectReport

@@ -16,6 +16,8 @@ void TrackedDetection::push (const float* samples, int numSamples)
                   voiced += hz > 0.0 ? 1 : 0;
                   ++total;
                   detector.push (hz, tracker.confidence);
+                  if (onAnalysis)
+                      onAnalysis (hz, tracker.confidence);
               });
 }
 

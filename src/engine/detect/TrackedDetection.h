@@ -3,6 +3,7 @@
 #include "engine/TrackerRun.h"
 #include "engine/detect/MaqamDetector.h"
 
+#include <functional>
 #include <vector>
 
 /** The detector fed by its own PeriodTracker, run over a recorded take the way the pitch engine runs
@@ -25,6 +26,9 @@ public:
     int hopSamples() const { return run.hopSamples(); }
 
     MaqamDetector detector;
+
+    /** Called with every analysis as the detector gets it (a timeline listens to the same stream). */
+    std::function<void (double hz, double confidence)> onAnalysis;
 
 private:
     TrackerRun run;
