@@ -16,6 +16,24 @@ double AutoMaqam::defaultMinConfidence()
     return MaqamDetector{}.uncertainBelow;
 }
 
+juce::String AutoMaqam::refusal (const Detect::Result& result, double bar)
+{
+    if (!result.scaleIncomplete && result.candidates[0].tonicConfidence >= bar)
+        return {};
+    return DetectReport::warning (result, bar) +
+           (result.scaleIncomplete ? juce::String() : juce::String ("; --min-confidence lowers the bar"));
+}
+
+std::vector<RenderOptions::StepOffset> AutoMaqam::measuredOffsets (const Detect::Candidate& best)
+{
+    std::vector<RenderOptions::StepOffset> measured;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        if (best.stepEnabled[k] && best.intonation[k].measured)
+            measured.push_back (
+                {k, juce::jlimit (-50.0f, 50.0f, std::round (best.intonation[k].cents * 10.0f) / 10.0f)});
+    return measured;
+}
+
 AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& input)
 {
     Choice choice;
@@ -26,12 +44,10 @@ AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& in
         return choice;
     }
     const auto& best = outcome.result.candidates[0];
-    const double bar = options.minConfidence.value_or (defaultMinConfidence());
-    if (outcome.result.scaleIncomplete || best.tonicConfidence < bar)
+    if (const auto why = refusal (outcome.result, options.minConfidence.value_or (defaultMinConfidence()));
+        why.isNotEmpty())
     {
-        choice.error = "--maqam auto: " + DetectReport::warning (outcome.result, bar) +
-                       (outcome.result.scaleIncomplete ? juce::String()
-                                                       : juce::String ("; --min-confidence lowers the bar"));
+        choice.error = "--maqam auto: " + why;
         return choice;
     }
     options.maqamIndex = best.entries[0];
@@ -45,11 +61,7 @@ AutoMaqam::Choice AutoMaqam::apply (RenderOptions& options, const juce::File& in
     int learnt = 0;
     if (options.learnIntonation)
     {
-        std::vector<RenderOptions::StepOffset> measured;
-        for (int k = 0; k < Detect::numSteps; ++k)
-            if (best.stepEnabled[k] && best.intonation[k].measured)
-                measured.push_back (
-                    {k, juce::jlimit (-50.0f, 50.0f, std::round (best.intonation[k].cents * 10.0f) / 10.0f)});
+        const auto measured = measuredOffsets (best);
         learnt = (int) measured.size();
         options.offsets.insert (options.offsets.begin(), measured.begin(), measured.end());
     }

@@ -2,7 +2,11 @@
 
 #include "RenderOptions.h"
 
+#include "engine/detect/DetectTypes.h"
+
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 /** --maqam auto: detects the maqam, root and tuning of INPUT and writes them into the options as if
     they had been given (an explicit --root or --tuning still wins; the root's half-flat is switched
@@ -22,4 +26,10 @@ struct Choice
 };
 
 Choice apply (RenderOptions& options, const juce::File& input);
+
+/** Why a detection cannot be rendered (uncertain under the bar, or too few pitch classes), or empty. */
+juce::String refusal (const Detect::Result& result, double bar);
+
+/** Each sung step's measured intonation as an offset (0.1-cent resolution, within +-50 cents). */
+std::vector<RenderOptions::StepOffset> measuredOffsets (const Detect::Candidate& best);
 } // namespace AutoMaqam

@@ -10,6 +10,7 @@ namespace
 {
 const juce::Colour background (0xff14161a);
 const juce::Colour panel (0xff1c1f24);
+const juce::Colour sectionShade (0xff232a33);
 const juce::Colour gridStep (0xff3a414c);
 const juce::Colour gridText (0xffa8b0bc);
 const juce::Colour axisText (0xff8a929e);
@@ -70,6 +71,9 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
     bool anyOffset = false; // labels with offsets need a wider margin
     for (const float offset : d.offsetCents)
         anyOffset = anyOffset || offset != 0.0f;
+    if (!d.sections.empty())
+        for (const float offset : d.sections.front().offsetCents)
+            anyOffset = anyOffset || offset != 0.0f;
     const auto plot = juce::Rectangle<float> (0, 0, (float) width, (float) height)
                           .withTrimmedLeft (fontSize * (anyOffset ? 7.3f : 4.5f))
                           .withTrimmedRight (fontSize * 1.5f)
@@ -88,35 +92,57 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
 
     g.setFont (fontSize);
 
-    // Step grid: every enabled step in every octave of the range, labelled where there is room.
+    // Step grid: every enabled step in every octave of the range, labelled where there is room; with
+    // sections, each shaded in turn, named, and with its own steps across its own time.
     const auto labelWidth = fontSize * (anyOffset ? 7.0f : 4.2f);
-    float lastLabelY = 1.0e9f;
-    for (int octave = (int) std::floor (loCents / 1200.0); octave <= (int) std::ceil (hiCents / 1200.0);
-         ++octave)
-        for (int k = 0; k < 24; ++k)
-        {
-            if (!d.steps[k])
-                continue;
-            const double c = 1200.0 * octave + 50.0 * k + d.offsetCents[k];
-            if (c < loCents || c > hiCents)
-                continue;
-            const float y = yOfCents (c);
-            g.setColour (k == 0 ? gridStep.brighter (0.4f) : gridStep);
-            g.drawHorizontalLine ((int) std::lround (y), plot.getX(), plot.getRight());
-            if (std::abs (lastLabelY - y) >= fontSize * 1.05f)
+    auto drawGrid = [&] (const bool* steps, const float* offsets, int rootIndex, double shiftCents, float x0,
+                         float x1, bool labels)
+    {
+        float lastLabelY = 1.0e9f;
+        for (int octave = (int) std::floor ((loCents - shiftCents) / 1200.0) - 1;
+             octave <= (int) std::ceil ((hiCents - shiftCents) / 1200.0); ++octave)
+            for (int k = 0; k < 24; ++k)
             {
-                g.setColour (gridText);
-                const auto offset = d.offsetCents[k] == 0.0f
-                                        ? juce::String()
-                                        : (d.offsetCents[k] > 0.0f ? " +" : " ") +
-                                              juce::String (NumberText::fixed (d.offsetCents[k], 1));
-                g.drawText (stepLabel (d.rootIndex, k, octave) + offset,
-                            juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
-                                                    labelWidth, fontSize * 1.2f),
-                            juce::Justification::centredRight, false);
-                lastLabelY = y;
+                if (!steps[k])
+                    continue;
+                const double c = shiftCents + 1200.0 * octave + 50.0 * k + offsets[k];
+                if (c < loCents || c > hiCents)
+                    continue;
+                const float y = yOfCents (c);
+                g.setColour (k == 0 ? gridStep.brighter (0.4f) : gridStep);
+                g.drawHorizontalLine ((int) std::lround (y), x0, x1);
+                if (labels && std::abs (lastLabelY - y) >= fontSize * 1.05f)
+                {
+                    g.setColour (gridText);
+                    const auto offset = offsets[k] == 0.0f
+                                            ? juce::String()
+                                            : (offsets[k] > 0.0f ? " +" : " ") +
+                                                  juce::String (NumberText::fixed (offsets[k], 1));
+                    g.drawText (stepLabel (rootIndex, k, octave) + offset,
+                                juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
+                                                        labelWidth, fontSize * 1.2f),
+                                juce::Justification::centredRight, false);
+                    lastLabelY = y;
+                }
             }
-        }
+    };
+    if (d.sections.empty())
+        drawGrid (d.steps, d.offsetCents, d.rootIndex, 0.0, plot.getX(), plot.getRight(), true);
+    for (size_t i = 0; i < d.sections.size(); ++i)
+    {
+        const auto& s = d.sections[i];
+        const float x0 = std::max (plot.getX(), xOf (s.startSeconds));
+        const float x1 = std::min (plot.getRight(), xOf (s.endSeconds));
+        g.setColour (i % 2 == 0 ? sectionShade : panel);
+        g.fillRect (juce::Rectangle<float> (x0, plot.getY(), std::max (0.0f, x1 - x0), plot.getHeight()));
+        drawGrid (s.steps, s.offsetCents, s.rootIndex, 1200.0 * std::log2 (s.stepZeroHz / d.tonicHz), x0, x1,
+                  i == 0);
+        g.setColour (gridText);
+        g.drawText (s.name,
+                    juce::Rectangle<float> (x0 + 4.0f, plot.getY() + 2.0f, std::max (0.0f, x1 - x0 - 8.0f),
+                                            fontSize * 1.3f),
+                    juce::Justification::centredLeft, true);
+    }
 
     // Time axis.
     const double step = niceTimeStep (seconds, (int) plot.getWidth());

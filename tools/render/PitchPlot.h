@@ -17,6 +17,20 @@ struct PitchPlotData
     bool steps[24] = {};
     float offsetCents[24] = {}; ///< step k is drawn at 50 k + offsetCents[k] cents above step 0
     juce::String title;
+
+    /** A section of the take with its own scale (mirvane-render --maqam follow). When there are any,
+        each is shaded in turn and named at its top, and draws its own step grid across its time;
+        steps, offsetCents and rootIndex above then only label the left edge. */
+    struct Section
+    {
+        double startSeconds = 0.0, endSeconds = 0.0;
+        juce::String name;
+        double stepZeroHz = 261.6255653005986; ///< as tonicHz above, for this section
+        int rootIndex = 0;
+        bool steps[24] = {};
+        float offsetCents[24] = {};
+    };
+    std::vector<Section> sections;
 };
 
 namespace PitchPlot

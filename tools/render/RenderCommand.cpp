@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
+#include "FollowMaqam.h"
 
 #include "PitchPlot.h"
 #include "PitchReport.h"
@@ -7,6 +8,7 @@
 #include "RenderOptions.h"
 #include "RenderSummary.h"
 #include "Renderer.h"
+#include "TimelineReport.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
@@ -99,15 +101,19 @@ juce::String plotTitle (TuneProcessor& processor, const juce::File& input)
 class CommandObserver : public RenderObserver
 {
 public:
-    CommandObserver (PitchReport* r, const Environment& e, bool progress)
+    CommandObserver (PitchReport* r, const Environment& e, bool progress, FollowMaqam::Switcher* s)
         : report (r)
         , env (e)
         , showProgress (progress)
+        , switcher (s)
     {
     }
 
     void inputBlock (const juce::AudioBuffer<float>& block, int n) override
     {
+        if (switcher != nullptr)
+            switcher->beforeBlock (blockStart);
+        blockStart += block.getNumSamples();
         if (report != nullptr)
             report->inputBlock (block, n);
     }
@@ -148,6 +154,8 @@ private:
     PitchReport* report;
     const Environment& env;
     bool showProgress;
+    FollowMaqam::Switcher* switcher;
+    long long blockStart = 0; // the input sample the next block starts at
     int lastPercent = -1;
 };
 
@@ -215,6 +223,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     std::vector<Target> targets{{"OUTPUT", outputFile}};
     if (options.pitchCsvPath.isNotEmpty())
         targets.push_back ({"--pitch-csv", cwd.getChildFile (options.pitchCsvPath)});
+    if (options.timelineCsvPath.isNotEmpty())
+        targets.push_back ({"--timeline-csv", cwd.getChildFile (options.timelineCsvPath)});
     if (options.plotPath.isNotEmpty())
         targets.push_back ({"--plot", cwd.getChildFile (options.plotPath)});
     for (size_t i = 0; i < targets.size(); ++i)
@@ -259,6 +269,15 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         if (!options.quiet)
             env.err << "mirvane-render: " << choice.description << std::endl;
     }
+    FollowMaqam::Plan followPlan;
+    if (options.followMaqam)
+    {
+        followPlan = FollowMaqam::prepare (options, inputFile);
+        if (followPlan.error.isNotEmpty())
+            return badInput (followPlan.error);
+        if (!options.quiet)
+            env.err << "mirvane-render: following the take's maqamat. " << followPlan.text << std::flush;
+    }
 
     // The processor, set up as a host would before playing.
     TuneProcessor processor;
@@ -277,6 +296,9 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     }
     auto& audioFile = *pending[0];
     PendingFile* csvFile = options.pitchCsvPath.isNotEmpty() ? pending[1].get() : nullptr;
+    PendingFile* timelineFile = options.timelineCsvPath.isNotEmpty()
+                                    ? pending[options.pitchCsvPath.isNotEmpty() ? 2 : 1].get()
+                                    : nullptr;
     PendingFile* plotFile = options.plotPath.isNotEmpty() ? pending.back().get() : nullptr;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -294,7 +316,10 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
                                                 csvFile != nullptr ? csvFile->stream.get() : nullptr,
                                                 plotFile != nullptr);
 
-    CommandObserver observer (report.get(), env, env.showProgress && !options.quiet);
+    std::unique_ptr<FollowMaqam::Switcher> switcher;
+    if (options.followMaqam)
+        switcher = std::make_unique<FollowMaqam::Switcher> (processor, followPlan, reader->sampleRate);
+    CommandObserver observer (report.get(), env, env.showProgress && !options.quiet, switcher.get());
     RenderSettings settings;
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
@@ -319,6 +344,13 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             return complain ("writing the pitch CSV failed", exitFailed);
         csvFile->stream.reset();
     }
+    if (timelineFile != nullptr)
+    {
+        timelineFile->stream->writeText (followPlan.csv, false, false, nullptr);
+        if (!(timelineFile->stream->flush(), timelineFile->stream->getStatus().wasOk()))
+            return complain ("writing the timeline CSV failed", exitFailed);
+        timelineFile->stream.reset();
+    }
     if (plotFile != nullptr)
     {
         PitchPlotData data;
@@ -332,6 +364,26 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         const auto offsets = processor.stepOffsets.load();
         std::copy (offsets.begin(), offsets.end(), data.offsetCents);
         data.title = plotTitle (processor, inputFile);
+        if (options.followMaqam)
+        {
+            data.title = inputFile.getFileName() + "  |  the maqamat followed, " +
+                         juce::String ((int) followPlan.sections.size()) + " sections";
+            for (const auto& s : followPlan.sections)
+            {
+                PitchPlotData::Section band;
+                band.startSeconds = s.startSeconds;
+                band.endSeconds = s.endSeconds;
+                band.name = TimelineReport::shortName (s.candidate);
+                band.rootIndex = s.root;
+                band.stepZeroHz = s.tuningHz * std::exp2 ((s.root - 9) / 12.0);
+                for (int k = 0; k < 24; ++k)
+                {
+                    band.steps[k] = s.candidate.stepEnabled[k];
+                    band.offsetCents[k] = s.offsets[(size_t) k];
+                }
+                data.sections.push_back (band);
+            }
+        }
 
         const auto image = PitchPlot::draw (data, options.plotWidth, options.plotHeight);
         if (!PitchPlot::writePng (image, *plotFile->stream) ||

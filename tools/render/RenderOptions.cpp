@@ -99,6 +99,7 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
     auto& o = result.options;
     juce::StringArray positional;
     bool optionsEnded = false;
+    bool otherMaqam = false; // a --maqam other than follow
 
     // A request for help wins wherever it stands, even after a mistake.
     for (const auto& arg : args)
@@ -164,9 +165,9 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         static const juce::StringArray valued{
-            "--maqam",     "--root", "--tuning", "--amount", "--speed",     "--vibrato",
-            "--mix",       "--set",  "--state",  "--block",  "--pitch-csv", "--plot",
-            "--plot-size", "--bits", "--scl",    "--offset", "--natural",   "--min-confidence"};
+            "--maqam", "--root",   "--tuning",  "--amount",         "--speed",       "--vibrato",   "--mix",
+            "--set",   "--state",  "--block",   "--pitch-csv",      "--plot",        "--plot-size", "--bits",
+            "--scl",   "--offset", "--natural", "--min-confidence", "--timeline-csv"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
@@ -182,14 +183,18 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         juce::String error;
-        if (name == "--maqam" && value.trim().equalsIgnoreCase ("auto"))
+        if (name == "--maqam" && value.trim().equalsIgnoreCase ("follow"))
+            o.followMaqam = true;
+        else if (name == "--maqam" && value.trim().equalsIgnoreCase ("auto"))
         {
             o.detectMaqam = true;
             o.maqamIndex.reset();
+            otherMaqam = true;
         }
         else if (name == "--maqam")
         {
             o.detectMaqam = false;
+            otherMaqam = true;
             const auto index = MaqamLookup::find (value);
             if (!index)
                 return failure (unknownMaqamMessage (value));
@@ -278,6 +283,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
         else if (name == "--pitch-csv")
             o.pitchCsvPath = value;
+        else if (name == "--timeline-csv")
+            o.timelineCsvPath = value;
         else if (name == "--plot")
             o.plotPath = value;
         else if (name == "--plot-size")
@@ -300,10 +307,28 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
     if (positional.size() != 2)
         return failure (positional.size() < 2 ? "needs INPUT and OUTPUT (see --help)"
                                               : "too many arguments: expected INPUT and OUTPUT only");
-    if (o.learnIntonation && !o.detectMaqam)
-        return failure ("--learn-intonation needs --maqam auto (it applies what the detection measured)");
-    if (o.minConfidence && !o.detectMaqam)
-        return failure ("--min-confidence needs --maqam auto (it is the bar the detection must pass)");
+    if (o.followMaqam)
+    {
+        // Each section sets its own steps, root and tuning: any other source of them would be overruled.
+        if (otherMaqam)
+            return failure ("--maqam follow cannot be combined with another --maqam");
+        if (o.sclPath.isNotEmpty())
+            return failure ("--maqam follow cannot be combined with --scl (each section sets its own steps)");
+        if (o.statePath.isNotEmpty())
+            return failure (
+                "--maqam follow cannot be combined with --state (each section sets its own steps)");
+        if (o.rootIndex || o.tuningHz)
+            return failure (
+                "--maqam follow sets each section's root and tuning: leave out --root and --tuning");
+    }
+    else if (o.timelineCsvPath.isNotEmpty())
+        return failure ("--timeline-csv needs --maqam follow (it writes the sections followed)");
+    if (o.learnIntonation && !o.detectMaqam && !o.followMaqam)
+        return failure (
+            "--learn-intonation needs --maqam auto or follow (it applies what the detection measured)");
+    if (o.minConfidence && !o.detectMaqam && !o.followMaqam)
+        return failure (
+            "--min-confidence needs --maqam auto or follow (it is the bar the detection must pass)");
     o.inputPath = positional[0];
     o.outputPath = positional[1];
     return result;
@@ -326,11 +351,19 @@ juce::String RenderCommandLine::helpText()
       << "                       a new instance has Sikah's steps on;\n"
       << "                       auto: detect the maqam, root and tuning from INPUT first (and say\n"
       << "                       what was chosen unless -q); --root and --tuning still win\n"
-      << "  --min-confidence X   with --maqam auto: refuse (exit 2) when the detected tonic's confidence is\n"
+      << "                       follow: detect the take's timeline and correct each section with its\n"
+      << "                       own maqam, root and tuning, changing at the rests between them (prints\n"
+      << "                       the sections unless -q); not with another --maqam, --scl, --state,\n"
+      << "                       --root or --tuning\n"
+      << "  --timeline-csv FILE  with --maqam follow: write the sections as CSV (start_s, end_s, maqam,\n"
+      << "                       name_en, tonic_hz, tonic_name, root, tuning_hz, confidence, uncertain)\n"
+      << "  --min-confidence X   with --maqam auto or follow: refuse (exit 2) when the detected tonic's "
+         "confidence is\n"
       << "                       below X, 0 to 1; default "
       << juce::String (AutoMaqam::defaultMinConfidence(), 2) << " (a take too short or too plain to\n"
       << "                       name a maqam is refused whatever X is)\n"
-      << "  --learn-intonation   with --maqam auto: also set each sung step's offset to the singer's\n"
+      << "  --learn-intonation   with --maqam auto or follow: also set each sung step's offset to the "
+         "singer's\n"
       << "                       measured intonation (a later --offset still wins)\n"
       << "  --root NOTE          root note: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (flats too); default E\n"
       << "  --tuning HZ          A4 reference, 415 to 466 Hz; default 440\n"

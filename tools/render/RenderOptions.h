@@ -15,7 +15,9 @@ struct RenderOptions
 
     std::optional<int> maqamIndex; ///< catalogue position
     bool detectMaqam = false;      ///< --maqam auto: detect the maqam, root and tuning from INPUT first
-    bool learnIntonation = false;  ///< with detectMaqam: the measured intonation becomes the step offsets
+    bool followMaqam = false; ///< --maqam follow: detect the take's timeline, each section with its own maqam
+    bool learnIntonation =
+        false; ///< with detectMaqam or followMaqam: the measured intonation becomes the offsets
     std::optional<double> minConfidence; ///< with detectMaqam: the confidence below which it refuses
     std::optional<int> rootIndex;        ///< 0 = C .. 11 = B
     std::optional<float> tuningHz;
@@ -50,6 +52,7 @@ struct RenderOptions
     std::optional<int> bitsPerSample;
 
     juce::String pitchCsvPath;
+    juce::String timelineCsvPath; ///< --timeline-csv FILE: with followMaqam, the sections as CSV
     juce::String plotPath;
     int plotWidth = 1600;
     int plotHeight = 800;
