@@ -42,6 +42,7 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         setLatencySamples (shifter.latencySamples());
     }
     startTimerHz (kLatencyPollHz);
+    presets.startPolling();
 
     audioRunning.store (true);
     audioStateChanged.sendChangeMessage();
@@ -50,13 +51,18 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void TuneProcessor::releaseResources()
 {
     stopTimer();
+    presets.stopPolling();
     audioRunning.store (false);
     audioStateChanged.sendChangeMessage();
 }
 
-void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Program changes are recalled on the message thread; only their order matters, not their offset.
+    for (const auto event : midi)
+        presets.handleMidi (event.data, event.numBytes);
 
     // The main buses both start at channel 0. In a layout with more outputs than inputs the extra
     // channels hold whatever the wrapper left there (often the last block's output): never read them.

@@ -5,6 +5,7 @@
 #include "core/CompareSwitch.h"
 #include "core/detect/LiveDetection.h"
 #include "core/graph/PitchRecordFifo.h"
+#include "core/presets/PresetPrograms.h"
 #include "core/tuning/StepOffsets.h"
 #include "engine/PsolaShifter.h"
 
@@ -48,13 +49,24 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    /** The programs are the presets (PresetPrograms, TunePrograms.cpp): factory, then the user's. */
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    /** Recalls the preset as one undo step: at once on the message thread, else handed over to it. */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    /** Renames a user preset's file; a factory preset keeps its name. */
+    void changeProgramName (int index, const juce::String& newName) override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The state's root attribute that holds the pitch graph switch ("1": shown). */
+    static constexpr const char* stateGraphAttribute = "graph";
+    /** The state getStateInformation() saves, as XML before the framework's binary wrapping. */
+    std::unique_ptr<juce::XmlElement> stateXml();
+    /** Completes the parameters of a clean state (SavedState) as a restore does: a value that is not a
+        finite number is dropped, and each parameter it does not name is added with its current value
+        (Natural, which every state since it names, with its default). */
+    void completeState (juce::XmlElement& root) const;
     /** Restores a blob only if it is a Mirvane state (see SavedState); anything else changes nothing and
         counts in refusedStates. */
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -72,7 +84,8 @@ public:
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
 
-    /** Undo history of parameter changes made in the editor (the tree records into it). */
+    /** Undo history of parameter changes made in the editor and of recalled presets (the tree records
+        into it). */
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 
@@ -85,6 +98,9 @@ public:
     /** Per-step offsets in cents: part of the saved state, not host parameters. Written by the editor and
         tools; the audio thread picks a whole set up together with the step toggles. */
     StepOffsets stepOffsets;
+
+    /** Factory and user presets: the host's program list, MIDI program changes, the Presets menu. */
+    PresetPrograms presets{*this};
 
     // Published once per block by the audio thread for the editor.
     std::atomic<bool> readoutVoiced{false};

@@ -13,20 +13,22 @@
 // state's own structure before anything here sees it. Beside the parameters, the root carries graph="1"
 // while the editor's pitch graph is shown; absent or any other value means off.
 
-namespace
+std::unique_ptr<juce::XmlElement> TuneProcessor::stateXml()
 {
-const char* const kGraphAttribute = "graph";
-} // namespace
-
-void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = SavedState::toXml (apvts.copyState()))
+    auto xml = SavedState::toXml (apvts.copyState());
+    if (xml != nullptr)
     {
         OffsetsState::write (*xml, stepOffsets.load());
         if (graphShown.load())
-            xml->setAttribute (kGraphAttribute, "1");
-        copyXmlToBinary (*xml, destData);
+            xml->setAttribute (stateGraphAttribute, "1");
     }
+    return xml;
+}
+
+void TuneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = stateXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 namespace
@@ -49,6 +51,12 @@ void dropNonFiniteValues (juce::XmlElement& root)
     }
 }
 } // namespace
+
+void TuneProcessor::completeState (juce::XmlElement& root) const
+{
+    dropNonFiniteValues (root);
+    keepParametersTheStateDoesNotName (root);
+}
 
 void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) const
 {
@@ -98,13 +106,12 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // Read, then removed: the parameter tree must not carry it as a property.
-    graphShown.store (xml->getStringAttribute (kGraphAttribute) == "1");
-    xml->removeAttribute (kGraphAttribute);
+    graphShown.store (xml->getStringAttribute (stateGraphAttribute) == "1");
+    xml->removeAttribute (stateGraphAttribute);
 
     const auto offsets = OffsetsState::read (*xml);
     OffsetsState::strip (*xml);
-    dropNonFiniteValues (*xml);
-    keepParametersTheStateDoesNotName (*xml);
+    completeState (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     stepOffsets.store (offsets);
 

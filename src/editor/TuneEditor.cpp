@@ -169,6 +169,7 @@ TuneEditor::TuneEditor (TuneProcessor& p)
                                                 });
     addAndMakeVisible (*scaleBar);
     scaleBar->setOffsets (&processor.stepOffsets);
+    offsetsSeen = processor.stepOffsets.generation();
 
     tuningButton = std::make_unique<TuningButton> (processor);
     tuningButton->onTuningLoaded = [this] (const juce::String& name)
@@ -184,6 +185,14 @@ TuneEditor::TuneEditor (TuneProcessor& p)
         repaint();
     };
     addAndMakeVisible (*tuningButton);
+
+    presetsButton = std::make_unique<PresetsButton> (processor);
+    presetsButton->onPresetRecalled = [this]
+    {
+        stepsChanged.store (true);
+        scaleBar->repaint();
+    };
+    addAndMakeVisible (*presetsButton);
     setUpGraph();
     setUpListening();
     setUpNotices();
@@ -279,6 +288,8 @@ void TuneEditor::applyLanguage()
 
     if (tuningButton != nullptr)
         tuningButton->applyLanguage();
+    if (presetsButton != nullptr)
+        presetsButton->applyLanguage();
 
     WrapperTexts::install();
     if (juce::JUCEApplicationBase::isStandaloneApp())
@@ -322,6 +333,13 @@ void TuneEditor::timerCallback()
         }
     }
 
+    // Offsets change without a parameter when a preset is recalled by a program change.
+    const auto offsetsNow = processor.stepOffsets.generation();
+    if (offsetsNow != offsetsSeen)
+    {
+        offsetsSeen = offsetsNow;
+        stepsChanged.store (true);
+    }
     if (stepsChanged.exchange (false))
     {
         refreshMaqamBox();
@@ -389,6 +407,8 @@ void TuneEditor::resized()
     const auto& l = layout;
 
     titleLabel.setBounds (l.title);
+    if (presetsButton != nullptr)
+        presetsButton->setBounds (l.presets);
     lowLatencyButton.setBounds (l.lowLatency);
     languageButton.setBounds (l.language);
     graphButton.setBounds (l.graph);

@@ -7,6 +7,7 @@
 #include "editor/UndoSupport.h"
 #include "editor/detect/DetectPanel.h"
 #include "editor/graph/PitchGraph.h"
+#include "editor/presets/PresetsButton.h"
 #include "editor/tuning/TuningButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -104,6 +105,7 @@ public:
 
     std::unique_ptr<CentsScaleBar> scaleBar;
     std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PresetsButton> presetsButton; ///< in the header, right of the title
     std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
 
     /** A tooltip window only while the mouse is over the editor. */
@@ -135,6 +137,7 @@ private:
     UndoSupport::SliderSteps sliderSteps;
     /** Set by any thread when a step, a bypass, the root or the maqam changed; the timer acts on it. */
     std::atomic<bool> stepsChanged{false};
+    std::uint32_t offsetsSeen = 0; ///< the offsets' generation the strip last showed
     // What the meter showed when last painted, so that an idle editor repaints nothing.
     float paintedCents = 0.0f;
     bool paintedVoiced = false;

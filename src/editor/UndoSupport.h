@@ -1,34 +1,18 @@
 #pragma once
 
-#include "core/tuning/StepOffsets.h"
+#include "core/undo/UndoSteps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 
-/** Undo and redo of parameter changes through the parameter tree's own UndoManager.
-
-    The tree copies parameter values into itself on a timer, and only then does a change become an
-    undoable action. So every gesture of the editor (a knob drag, a click on a step, a maqam choice)
-    ends with closeStep(): what the gesture did is recorded at once, as one step of its own.
-
-    The step offsets are no parameters, but they enter the same history: storeOffsets() records them
-    as an action of the current step, so that one undo restores the steps and their offsets together. */
+/** Undo and redo in the editor. The steps themselves are UndoSteps' (core), shared with what the
+    processor changes on the message thread (a recalled preset); here are the keys and the knobs. */
 namespace UndoSupport
 {
-/** Records the parameters' current values in the tree (as part of the current transaction) and
-    starts a new transaction. */
-void closeStep (juce::AudioProcessorValueTreeState& tree);
-
-/** Stores offsets, recorded in the tree's undo history as part of the current step (without an undo
-    manager, only stored). Successive stores in one step are merged into one action. */
-void storeOffsets (juce::AudioProcessorValueTreeState& tree, StepOffsets& offsets,
-                   const StepOffsets::Set& after);
-
-/** Runs change as one undo step of its own: the parameters it sets and the offsets it stores (through
-    any path) are undone and redone together. */
-void tuningStep (juce::AudioProcessorValueTreeState& tree, StepOffsets& offsets,
-                 const std::function<void()>& change);
+using UndoSteps::closeStep;
+using UndoSteps::storeOffsets;
+using UndoSteps::tuningStep;
 
 /** Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (Cmd on macOS). True when the key was one of them. */
 bool handleKey (const juce::KeyPress& key, juce::AudioProcessorValueTreeState& tree);

@@ -65,12 +65,13 @@ inline Hosted load (const juce::String& formatName)
     return hosted;
 }
 
-/** The host-visible parameters of the plug-in itself: without the bypass switch a wrapper may add. */
+/** The host-visible parameters of the plug-in itself: without the bypass switch a wrapper may add, nor
+    the VST3 wrapper's "Program" parameter (the program list as a parameter, appended last). */
 inline std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> result;
     for (auto* param : instance.getParameters())
-        if (param != instance.getBypassParameter())
+        if (param != instance.getBypassParameter() && param->getName (64) != "Program")
             result.push_back (param);
     return result;
 }
@@ -129,6 +130,7 @@ struct Reference
     int latencyPrepared = -1;
     int latencyAfter = -1;
     std::vector<ReferenceParameter> parameters;
+    juce::StringArray programs; ///< the program list's names
     std::vector<float> left, right;
     juce::MemoryBlock state; ///< the processor's saved state (JUCE's blob) at the end
 };
@@ -177,6 +179,8 @@ inline Reference runReference (const std::vector<float>& input, const Settings& 
             reference.latencyAfter = fields[1].getIntValue();
         else if (fields[0] == "state")
             reference.state.fromBase64Encoding (fields[1]);
+        else if (fields[0] == "program")
+            reference.programs.add (fields[1]);
         else if (fields[0] == "param")
             reference.parameters.push_back ({fields[1], fields[2].getFloatValue(), fields[3].getIntValue(),
                                              fields[4] == "1", fields[5], fields[6],

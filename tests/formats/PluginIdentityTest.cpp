@@ -75,6 +75,20 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
     }
 }
 
+TEST_P (PluginIdentityTest, ListsTheFactoryPresetsAsNamedPrograms)
+{
+    // The host's HOME is empty: no user presets, so the list is the factory presets. LV2 hosts read it
+    // from the bundle's data (lilv here); VST3 hosts ask the plug-in.
+    const auto reference = runReference ({}, {});
+    ASSERT_GE (reference.programs.size(), 14);
+    ASSERT_EQ (plugin().getNumPrograms(), reference.programs.size());
+    for (int i = 0; i < reference.programs.size(); ++i)
+    {
+        EXPECT_TRUE (reference.programs[i].isNotEmpty()) << "program " << i;
+        EXPECT_EQ (plugin().getProgramName (i), reference.programs[i]) << "program " << i;
+    }
+}
+
 TEST_P (PluginIdentityTest, StateSavedThroughTheHostRestoresInAFreshInstance)
 {
     const Settings settings{

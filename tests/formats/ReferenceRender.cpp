@@ -115,6 +115,8 @@ int main (int argc, char** argv)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     text << "state\t" << state.toBase64Encoding() << "\n";
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        text << "program\t" << processor.getProgramName (i) << "\n";
     for (auto* param : processor.getParameters())
         text << "param\t" << param->getName (1024) << "\t" << juce::String (param->getDefaultValue(), 6)
              << "\t" << param->getNumSteps() << "\t" << (param->isBoolean() ? 1 : 0) << "\t"

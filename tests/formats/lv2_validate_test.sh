@@ -9,7 +9,7 @@ bundle=$1
 uri="https://mirvane.example.org/plugins/mirvane"
 failed=0
 
-for tool in lv2_validate sord_validate; do
+for tool in lv2_validate sord_validate sordi; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
 done
 
@@ -21,6 +21,19 @@ grep -q "^<$uri>" "$bundle/manifest.ttl" || { echo "FAILED: $uri is not in manif
 grep -q "^<$uri> a lv2:PitchPlugin" "$bundle/dsp.ttl" || { echo "FAILED: dsp.ttl has no lv2:PitchPlugin class"; failed=1; }
 awk '/^plug:root$/,/^$/' "$bundle/dsp.ttl" | grep -q 'rdf:value 11 ;' \
     || { echo "FAILED: the root note's scale points do not carry plain values"; failed=1; }
+
+# Every preset the bundle lists has a name (hosts show the label; JUCE wrote an empty one for its
+# single default program). At least the 14 factory presets are there.
+triples=$(sordi "$bundle/manifest.ttl" "file://$(cd "$bundle" && pwd)/" 2>&1)
+preset_type='<http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/ext/presets#Preset> \.$'
+presets=$(printf '%s\n' "$triples" | grep -E "$preset_type" | cut -d' ' -f1 | sort -u)
+count=$(printf '%s\n' "$presets" | grep -c .)
+[ "$count" -ge 14 ] || { echo "FAILED: $count presets in manifest.ttl, expected the 14 factory presets"; failed=1; }
+for preset in $presets; do
+    printf '%s\n' "$triples" | grep -F "$preset <http://www.w3.org/2000/01/rdf-schema#label> \"" | grep -qv '> ""' \
+        || { echo "FAILED: preset $preset has no name"; failed=1; }
+done
+echo "presets in the bundle: $count"
 
 report=$(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl ui.ttl 2>&1)
 

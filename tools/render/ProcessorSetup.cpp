@@ -6,8 +6,7 @@
 #include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
-#include "core/io/BoundedFile.h"
-#include "core/state/SavedState.h"
+#include "core/state/StateFile.h"
 #include "core/text/NumberText.h"
 
 namespace
@@ -27,36 +26,26 @@ juce::RangedAudioParameter& parameterOf (TuneProcessor& processor, const juce::S
 
 juce::Result ProcessorSetup::loadStateFile (TuneProcessor& processor, const juce::File& file)
 {
-    // Room for the framework's binary wrapping around the largest XML text.
-    const auto read = BoundedFile::read (file, SavedState::maxXmlBytes + 16);
+    const auto read = StateFile::read (file, processor.parameterIds());
     switch (read.status)
     {
-        case BoundedFile::Result::Status::ok:
+        case StateFile::Result::Status::ok:
             break;
-        case BoundedFile::Result::Status::missing:
+        case StateFile::Result::Status::missing:
             return juce::Result::fail ("state file " + file.getFullPathName() + " does not exist");
-        case BoundedFile::Result::Status::tooLarge:
+        case StateFile::Result::Status::tooLarge:
             return juce::Result::fail ("state file " + file.getFullPathName() +
                                        " is too large to be a saved state");
-        case BoundedFile::Result::Status::unreadable:
+        case StateFile::Result::Status::unreadable:
             return juce::Result::fail ("cannot read state file " + file.getFullPathName());
+        case StateFile::Result::Status::notAState:
+            return juce::Result::fail ("state file " + file.getFullPathName() +
+                                       " is not a saved Mirvane state");
     }
-    const juce::MemoryBlock data (read.bytes.data(), read.bytes.size());
-
-    // The framework's binary wrapping, as hosts and "Save current state..." write it, or the same XML as
-    // plain text (what a user gets by extracting it by hand). Both go through the same checks.
-    const auto ids = processor.parameterIds();
-    auto state = SavedState::readBlob (data.getData(), data.getSize(), ids);
-    if (state == nullptr && !SavedState::unwrap (data.getData(), data.getSize()))
-        state = SavedState::readText ({static_cast<const char*> (data.getData()), data.getSize()}, ids);
-    if (state != nullptr)
-    {
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*state, blob);
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        return juce::Result::ok();
-    }
-    return juce::Result::fail ("state file " + file.getFullPathName() + " is not a saved Mirvane state");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*read.state, blob);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    return juce::Result::ok();
 }
 
 void ProcessorSetup::selectMaqam (TuneProcessor& processor, int maqamIndex)

@@ -123,6 +123,36 @@ const std::vector<Entry>& editorTable()
         {"notice.tuningLoaded", "Tuning loaded:", "حُمِّل الدوزان:"},
         {"notice.notAState", "This file is not a saved Mirvane state: nothing was changed",
          "هذا الملف ليس إعدادات محفوظة من Mirvane: لم يتغيّر شيء"},
+        // The header's Presets menu (PresetsButton). Factory preset names live beside the maqam names
+        // (core/presets/FactoryPresets.cpp).
+        {"presets.button", "Presets", "إعدادات جاهزة"},
+        {"presets.title", "Presets", "الإعدادات الجاهزة"},
+        {"presets.factory", "Factory presets", "إعدادات البرنامج"},
+        {"presets.user", "My presets", "إعداداتي"},
+        {"presets.save", "Save as a new preset...", "حفظ كإعداد جديد..."},
+        {"presets.rename", "Rename this preset...", "إعادة تسمية هذا الإعداد..."},
+        {"presets.delete", "Delete this preset", "حذف هذا الإعداد"},
+        {"presets.openFolder", "Open the presets folder", "فتح مجلد الإعدادات"},
+        {"presets.namePrompt", "Name of the preset:", "اسم الإعداد:"},
+        {"presets.ok", "OK", "موافق"},
+        {"presets.cancel", "Cancel", "إلغاء"},
+        {"presets.replaceQuestion", "A preset of this name exists. Replace it with the current settings?",
+         "يوجد إعداد بهذا الاسم. أأستبدل به الإعدادات الحالية؟"},
+        {"presets.deleteQuestion", "Delete this preset? Its file is deleted too.",
+         "أأحذف هذا الإعداد؟ سيُحذف ملفه أيضًا."},
+        {"presets.notAPreset", "This file is not a Mirvane preset. Nothing was changed.",
+         "هذا الملف ليس إعدادًا محفوظًا من Mirvane. لم يتغيّر شيء."},
+        {"presets.gone", "This preset is no longer there. Nothing was changed.",
+         "لم يعد هذا الإعداد موجودًا. لم يتغيّر شيء."},
+        {"presets.badName", "Give the preset a name of letters or digits.", "أعطِ الإعداد اسمًا من حروف أو أرقام."},
+        {"presets.exists", "Another preset already has this name.", "يحمل إعداد آخر هذا الاسم."},
+        {"presets.writeFailed", "The preset could not be written to the presets folder.",
+         "تعذّرت كتابة الإعداد في مجلد الإعدادات."},
+        {"tip.presets",
+         "Presets: recall a whole setting (maqam, steps, root, tuning, offsets and every control), also by "
+         "MIDI program change; save the current one, rename or delete your own",
+         "الإعدادات الجاهزة: استدعِ إعدادًا كاملًا (المقام والدرجات والأساس والدوزان والانحرافات وكل عنصر)، "
+         "وكذلك بتغيير البرنامج عبر MIDI؛ احفظ الإعداد الحالي، أو أعد تسمية إعداداتك أو احذفها"},
         // The standalone app with no audio device.
         {"message.noDevice",
          "No audio device could be opened. Open Options > Audio/MIDI Settings and choose a device "

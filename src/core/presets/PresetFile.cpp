@@ -1,0 +1,12 @@
+#include "core/presets/PresetFile.h"
+
+#include "core/TuneProcessor.h"
+
+std::string PresetFile::text (TuneProcessor& processor)
+{
+    auto xml = processor.stateXml();
+    if (xml == nullptr)
+        return {};
+    xml->removeAttribute (TuneProcessor::stateGraphAttribute);
+    return xml->toString().toStdString();
+}

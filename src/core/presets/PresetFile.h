@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+class TuneProcessor;
+
+/** A user preset file: the processor's saved state (SavedState::toXml, offsets included) as UTF-8 XML
+    text, without the pitch graph switch (a view, not a sound). Read back through StateFile, with all
+    the checks of a restored state; the preset's name is the file's name. */
+namespace PresetFile
+{
+inline constexpr const char* extension = ".mirvanepreset";
+
+/** The whole state of the processor now, as a preset file holds it. */
+std::string text (TuneProcessor& processor);
+} // namespace PresetFile
