@@ -6,7 +6,7 @@ EditorLayout::EditorLayout (juce::Rectangle<int> bounds)
 
     auto header = area.removeFromTop (30);
     title = header.removeFromLeft (190);
-    presets = title.removeFromRight (94).reduced (3, 3);
+    presets = title.withTrimmedLeft (96).reduced (3, 3); // over the empty end of the title's place
     lowLatency = header.removeFromRight (110).reduced (2, 3);
     language = header.removeFromRight (64).reduced (2, 3);
     detect = {header.getX() + 10, header.getY() + 3, 72, 24}; // the left end of the version text

@@ -9,7 +9,8 @@ struct EditorLayout
     explicit EditorLayout (juce::Rectangle<int> bounds = {});
 
     juce::Rectangle<int> title, lowLatency, language, graph, detect, version;
-    /** The Presets button, in the empty right part of the title's place: no other control moves. */
+    /** The Presets button, over the empty right part of the title's place (the title's text is
+        shorter): no other control moves. */
     juce::Rectangle<int> presets;
     juce::Rectangle<int> meter, noDevice;
     juce::Rectangle<int> panel, keyboard;

@@ -349,6 +349,10 @@ void TuneEditor::timerCallback()
     }
     tickStandalone();
     tickNotices();
+    if (presetsButton != nullptr)
+        if (const auto name = presetsButton->newlyRecalled(); name.isNotEmpty())
+            showNotice (UiText::arabic() ? name + " " + UiText::shown ("notice.presetRecalled")
+                                         : UiText::shown ("notice.presetRecalled") + " " + name);
     followAudio();
 }
 

@@ -104,9 +104,9 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, naturalLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
-    std::unique_ptr<TuningButton> tuningButton; ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<TuningButton> tuningButton;   ///< in the strip's label column, above "Bypass"
     std::unique_ptr<PresetsButton> presetsButton; ///< in the header, right of the title
-    std::unique_ptr<PitchGraph> pitchGraph;     ///< in the meter area while graphButton is on
+    std::unique_ptr<PitchGraph> pitchGraph;       ///< in the meter area while graphButton is on
 
     /** A tooltip window only while the mouse is over the editor. */
     std::unique_ptr<HoverTooltips> tooltips;

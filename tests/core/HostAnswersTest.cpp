@@ -12,13 +12,7 @@ TEST (HostAnswers, FixedAnswers)
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    p.setCurrentProgram (3);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
-    p.changeProgramName (0, "renamed");
-    EXPECT_EQ (p.getProgramName (0), "");
+    // The programs are the presets: PresetProgramsTest.
     EXPECT_EQ (p.getPageFileName(), "Mirvane.PageTables.xml");
 }
 

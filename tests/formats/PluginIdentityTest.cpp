@@ -78,15 +78,24 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
 TEST_P (PluginIdentityTest, ListsTheFactoryPresetsAsNamedPrograms)
 {
     // The host's HOME is empty: no user presets, so the list is the factory presets. LV2 hosts read it
-    // from the bundle's data (lilv here); VST3 hosts ask the plug-in.
+    // from the bundle's data (lilv here) and order it as they like (this one by preset URI); VST3 hosts
+    // ask the plug-in, in its order.
+    const bool isVst3 = juce::String (GetParam()) == "VST3";
     const auto reference = runReference ({}, {});
     ASSERT_GE (reference.programs.size(), 14);
     ASSERT_EQ (plugin().getNumPrograms(), reference.programs.size());
+    juce::StringArray names;
     for (int i = 0; i < reference.programs.size(); ++i)
     {
         EXPECT_TRUE (reference.programs[i].isNotEmpty()) << "program " << i;
-        EXPECT_EQ (plugin().getProgramName (i), reference.programs[i]) << "program " << i;
+        names.add (plugin().getProgramName (i));
+        if (isVst3)
+            EXPECT_EQ (names[i], reference.programs[i]) << "program " << i;
     }
+    auto sortedReference = reference.programs;
+    sortedReference.sort (false);
+    names.sort (false);
+    EXPECT_EQ (names, sortedReference);
 }
 
 TEST_P (PluginIdentityTest, StateSavedThroughTheHostRestoresInAFreshInstance)

@@ -63,6 +63,7 @@ PresetPrograms::Recall PresetPrograms::recall (int index)
     }
     PresetRecall::apply (processor, *state);
     currentIndex.store (index);
+    recalls.fetch_add (1);
     return Recall::done;
 }
 

@@ -43,6 +43,8 @@ public:
 
     /** The entry recalled last (0 before any). */
     int current() const noexcept { return currentIndex.load(); }
+    /** Counts recalls, whatever asked for them: lets the editor say which preset a program change chose. */
+    std::uint32_t recallCount() const noexcept { return recalls.load(); }
     /** After the list changed under it (a preset saved, renamed, deleted): the entry that is current now. */
     void markCurrent (int index) noexcept { currentIndex.store (juce::jmax (0, index)); }
 
@@ -63,4 +65,5 @@ private:
     TuneProcessor& processor;
     ProgramSelect select;
     std::atomic<int> currentIndex{0};
+    std::atomic<std::uint32_t> recalls{0};
 };

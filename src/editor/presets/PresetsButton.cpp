@@ -5,6 +5,7 @@
 #include "core/presets/PresetFile.h"
 #include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
+#include "editor/MenuButtons.h"
 #include "editor/Palette.h"
 #include "editor/UiLang.h"
 #include "editor/text/UiText.h"
@@ -44,17 +45,36 @@ PresetsButton::PresetsButton (TuneProcessor& p)
     };
     confirm = [this] (const juce::String& question, std::function<void()> then)
     {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, UiText::shown ("presets.title"),
-                                            question, UiText::shown ("presets.ok"),
-                                            UiText::shown ("presets.cancel"), this,
-                                            juce::ModalCallbackFunction::create (
-                                                [then] (int result)
-                                                {
-                                                    if (result == 1)
-                                                        then();
-                                                }));
+        juce::AlertWindow::showOkCancelBox (
+            juce::MessageBoxIconType::QuestionIcon, UiText::shown ("presets.title"), question,
+            UiText::shown ("presets.ok"), UiText::shown ("presets.cancel"), this,
+            juce::ModalCallbackFunction::create (
+                [then] (int result)
+                {
+                    if (result == 1)
+                        then();
+                }));
     };
+    recallsSeen = processor.presets.recallCount();
     applyLanguage();
+}
+
+juce::String PresetsButton::shownName (const PresetLibrary::Entry& entry)
+{
+    if (entry.isFactory() && !UiLang::english())
+        return ArabicText::forDisplay (
+            juce::String::fromUTF8 (FactoryPresets::list()[(size_t) entry.factoryIndex].nameAr));
+    return ArabicText::forDisplay (entry.name);
+}
+
+juce::String PresetsButton::newlyRecalled()
+{
+    const auto count = processor.presets.recallCount();
+    if (count == recallsSeen)
+        return {};
+    recallsSeen = count;
+    const auto entry = processor.presets.library.entry (processor.presets.current());
+    return entry ? shownName (*entry) : juce::String();
 }
 
 void PresetsButton::applyLanguage()
@@ -75,28 +95,17 @@ juce::PopupMenu PresetsButton::buildMenu()
     processor.presets.library.rescan(); // files may have come or gone since
     const auto entries = processor.presets.library.entries();
     const int current = processor.presets.current();
-    const auto& factory = FactoryPresets::list();
-
     juce::PopupMenu menu;
     menu.addSectionHeader (UiText::shown ("presets.factory"));
     bool userHeader = false;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto& entry = entries[i];
-        juce::String name = entry.name;
-        if (entry.isFactory())
+        if (!entries[i].isFactory() && !userHeader)
         {
-            if (!UiLang::english())
-                name = ArabicText::forDisplay (juce::String::fromUTF8 (factory[(size_t) entry.factoryIndex].nameAr));
-        }
-        else
-        {
-            if (!userHeader)
-                menu.addSectionHeader (UiText::shown ("presets.user"));
+            menu.addSectionHeader (UiText::shown ("presets.user"));
             userHeader = true;
-            name = ArabicText::forDisplay (name);
         }
-        menu.addItem (firstPresetItem + (int) i, name, true, (int) i == current);
+        menu.addItem (firstPresetItem + (int) i, shownName (entries[i]), true, (int) i == current);
     }
     menu.addSeparator();
     const bool own = currentUserPreset() >= 0;
@@ -109,12 +118,7 @@ juce::PopupMenu PresetsButton::buildMenu()
 
 void PresetsButton::clicked()
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                               [safe = juce::Component::SafePointer<PresetsButton> (this)] (int itemId)
-                               {
-                                   if (safe != nullptr && itemId > 0)
-                                       safe->perform (itemId);
-                               });
+    showMenuOf (*this);
 }
 
 void PresetsButton::perform (int itemId)

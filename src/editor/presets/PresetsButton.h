@@ -44,6 +44,13 @@ public:
 
     void applyLanguage();
 
+    /** The preset's name as the menu shows it, in the interface language, ready to draw. */
+    static juce::String shownName (const PresetLibrary::Entry& entry);
+
+    /** The shown name of the preset recalled since the last call, by any path (a program change too),
+        or empty when none was. */
+    juce::String newlyRecalled();
+
     /** Called after a preset was recalled. */
     std::function<void()> onPresetRecalled;
 
@@ -65,6 +72,7 @@ private:
 
     TuneProcessor& processor;
     std::unique_ptr<juce::AlertWindow> dialog;
+    std::uint32_t recallsSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsButton)
 };

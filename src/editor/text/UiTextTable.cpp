@@ -121,6 +121,7 @@ const std::vector<Entry>& editorTable()
         {"tuning.chooseToSave", "Save the steps as a Scala scale file", "حفظ الدرجات كملف سلّم Scala"},
         // Notices over the meter (the name of a tuning follows tuningLoaded).
         {"notice.tuningLoaded", "Tuning loaded:", "حُمِّل الدوزان:"},
+        {"notice.presetRecalled", "Preset:", "الإعداد:"},
         {"notice.notAState", "This file is not a saved Mirvane state: nothing was changed",
          "هذا الملف ليس إعدادات محفوظة من Mirvane: لم يتغيّر شيء"},
         // The header's Presets menu (PresetsButton). Factory preset names live beside the maqam names
@@ -144,7 +145,8 @@ const std::vector<Entry>& editorTable()
          "هذا الملف ليس إعدادًا محفوظًا من Mirvane. لم يتغيّر شيء."},
         {"presets.gone", "This preset is no longer there. Nothing was changed.",
          "لم يعد هذا الإعداد موجودًا. لم يتغيّر شيء."},
-        {"presets.badName", "Give the preset a name of letters or digits.", "أعطِ الإعداد اسمًا من حروف أو أرقام."},
+        {"presets.badName", "Give the preset a name of letters or digits.",
+         "أعطِ الإعداد اسمًا من حروف أو أرقام."},
         {"presets.exists", "Another preset already has this name.", "يحمل إعداد آخر هذا الاسم."},
         {"presets.writeFailed", "The preset could not be written to the presets folder.",
          "تعذّرت كتابة الإعداد في مجلد الإعدادات."},

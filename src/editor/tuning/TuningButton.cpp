@@ -3,6 +3,7 @@
 #include "core/TuneProcessor.h"
 #include "core/tuning/TuningActions.h"
 #include "editor/ArabicText.h"
+#include "editor/MenuButtons.h"
 #include "editor/Palette.h"
 #include "editor/UndoSupport.h"
 #include "editor/tuning/TuningTexts.h"
@@ -56,12 +57,7 @@ juce::PopupMenu TuningButton::buildMenu()
 
 void TuningButton::clicked()
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                               [safe = juce::Component::SafePointer<TuningButton> (this)] (int itemId)
-                               {
-                                   if (safe != nullptr && itemId > 0)
-                                       safe->perform (itemId);
-                               });
+    showMenuOf (*this);
 }
 
 bool TuningButton::applyEntry (const TuningLibrary::Entry& entry)

@@ -1,6 +1,7 @@
 #include "../PlainParameters.h"
 #include "AllocationGuard.h"
 #include "core/Maqamat.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/presets/FactoryPresets.h"
@@ -48,9 +49,10 @@ struct Presets : ::testing::Test
 
     StepPattern steps()
     {
+        const auto masks = StepMasks::read (p().apvts);
         StepPattern on{};
         for (int k = 0; k < kNumSteps; ++k)
-            on[(size_t) k] = plain (TuneParameters::degreeId (k)) > 0.5f;
+            on[(size_t) k] = masks.isOn (k);
         return on;
     }
 
@@ -85,6 +87,7 @@ struct Presets : ::testing::Test
     {
         auto file = folder.getChildFile (name + PresetFile::extension);
         file.replaceWithData (text.data(), text.size());
+        file.create(); // an empty text deletes the file
         p().presets.library.rescan();
         return file;
     }
@@ -292,9 +295,9 @@ TEST (ProgramSelect, BankSelectPicksAmong128By128)
     for (const auto& c : cases)
     {
         ProgramSelect select;
-        for (const auto& message :
-             {juce::MidiMessage::controllerEvent (4, 0, c.msb), juce::MidiMessage::controllerEvent (4, 32, c.lsb),
-              juce::MidiMessage::programChange (4, c.program)})
+        for (const auto& message : {juce::MidiMessage::controllerEvent (4, 0, c.msb),
+                                    juce::MidiMessage::controllerEvent (4, 32, c.lsb),
+                                    juce::MidiMessage::programChange (4, c.program)})
             select.handleMidi (message.getRawData(), message.getRawDataSize());
         EXPECT_EQ (select.take(), c.expected) << c.what;
         EXPECT_EQ (select.take(), -1) << c.what << ": taken once";
@@ -303,8 +306,9 @@ TEST (ProgramSelect, BankSelectPicksAmong128By128)
     ProgramSelect select;
     const auto bank = juce::MidiMessage::controllerEvent (1, 0, 2);
     select.handleMidi (bank.getRawData(), bank.getRawDataSize());
-    for (const auto& other : {juce::MidiMessage::programChange (2, 4), juce::MidiMessage::noteOn (1, 60, 0.5f),
-                              juce::MidiMessage::programChange (1, 4)})
+    for (const auto& other :
+         {juce::MidiMessage::programChange (2, 4), juce::MidiMessage::noteOn (1, 60, 0.5f),
+          juce::MidiMessage::programChange (1, 4)})
         select.handleMidi (other.getRawData(), other.getRawDataSize());
     EXPECT_EQ (select.take(), 2 * 128 + 4) << "banks are per channel; the last request wins";
     const std::uint8_t truncated[] = {0xc0};
@@ -323,7 +327,8 @@ TEST (PresetNames, AreCleanedToWhatAFileNameCanCarry)
         {"بياتي على الدوكاه", "بياتي على الدوكاه"},
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ (PresetLibrary::cleanName (juce::String::fromUTF8 (name)), juce::String::fromUTF8 (expected))
+        EXPECT_EQ (PresetLibrary::cleanName (juce::String::fromUTF8 (name)),
+                   juce::String::fromUTF8 (expected))
             << name;
     EXPECT_EQ (PresetLibrary::cleanName (juce::String::repeatedString ("x", 200)).length(), 80);
 }

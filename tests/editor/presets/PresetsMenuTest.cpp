@@ -1,5 +1,6 @@
 #include "../EditorTestSupport.h"
 #include "core/Maqamat.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/presets/FactoryPresets.h"
 #include "core/presets/PresetFile.h"
@@ -23,7 +24,8 @@ struct PresetsMenu : editortest::EditorFixture
     PresetsButton& open()
     {
         auto& button = *openEditor().presetsButton;
-        button.showProblem = [this] (const juce::String&, const juce::String& message) { problems.add (message); };
+        button.showProblem = [this] (const juce::String&, const juce::String& message)
+        { problems.add (message); };
         button.askName = [this] (const juce::String&, const juce::String&,
                                  std::function<void (const juce::String&)> then) { then (nextName); };
         button.confirm = [] (const juce::String&, std::function<void()> then) { then(); };
@@ -36,18 +38,11 @@ struct PresetsMenu : editortest::EditorFixture
     juce::StringArray itemTexts (PresetsButton& button)
     {
         juce::StringArray texts;
-        for (juce::PopupMenu::MenuItemIterator it (button.buildMenu()); it.next();)
+        const auto menu = button.buildMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID != 0)
                 texts.add (it.getItem().text);
         return texts;
-    }
-
-    StepPattern steps()
-    {
-        StepPattern on{};
-        for (int k = 0; k < kNumSteps; ++k)
-            on[(size_t) k] = raw (TuneParameters::degreeId (k)) > 0.5f;
-        return on;
     }
 };
 } // namespace
@@ -112,7 +107,7 @@ TEST_F (PresetsMenu, SaveRenameAndDeleteAUserPreset)
 TEST_F (PresetsMenu, ARecallFromTheMenuIsOneUndoStep)
 {
     auto& button = open();
-    const auto before = steps();
+    const auto before = StepMasks::read (processor.apvts).on;
     StepOffsets::Set offsets{};
     offsets[9] = 12.0f;
     processor.stepOffsets.store (offsets);
@@ -122,16 +117,19 @@ TEST_F (PresetsMenu, ARecallFromTheMenuIsOneUndoStep)
     while (juce::String (FactoryPresets::list()[(size_t) hijaz].nameEn) != "Hijaz on D")
         ++hijaz;
     button.perform (PresetsButton::firstPresetItem + hijaz);
-    EXPECT_EQ (steps(), stepPattern (kMaqamat[(size_t) maqamIndexOf ("Hijaz")]));
+    const auto hijazSteps = stepPattern (kMaqamat[(size_t) maqamIndexOf ("Hijaz")]);
+    for (int k = 0; k < kNumSteps; ++k)
+        EXPECT_EQ (StepMasks::read (processor.apvts).isOn (k), hijazSteps[(size_t) k]) << "step " << k;
     EXPECT_TRUE (StepOffsets::allZero (processor.stepOffsets.load()));
 
     editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ (steps(), before);
+    EXPECT_EQ (StepMasks::read (processor.apvts).on, before);
     EXPECT_EQ (processor.stepOffsets.load(), offsets);
 }
 
 TEST_F (PresetsMenu, AFileThatIsNotAPresetChangesNothingAndSaysSo)
 {
+    UiLang::setEnglish (true);
     auto& button = open();
     folder().createDirectory();
     const auto bad = folder().getChildFile (juce::String ("broken") + PresetFile::extension);
@@ -153,10 +151,22 @@ TEST_F (PresetsMenu, TheButtonTakesAPlaceNoOtherControlUses)
     const auto place = e.presetsButton->getBounds();
     ASSERT_FALSE (place.isEmpty());
     for (auto* child : e.getChildren())
-        if (child != e.presetsButton.get() && child->isVisible())
-            EXPECT_FALSE (child->getBounds().intersects (place)) << child->getName() << " "
-                                                                 << child->getBounds().toString();
+        if (child != e.presetsButton.get() && child != &e.titleLabel && child->isVisible())
+            EXPECT_FALSE (child->getBounds().intersects (place))
+                << child->getName() << " " << child->getBounds().toString();
     // The title keeps its text whole to the left of the button.
     EXPECT_LT (e.titleLabel.getX() + e.titleLabel.getFont().getStringWidth ("Mirvane") + 10, place.getX());
     EXPECT_EQ (place.getY(), e.detectButton.getY()) << "in line with the other header buttons";
+}
+
+TEST_F (PresetsMenu, ARecallByProgramChangeIsNamedOverTheMeter)
+{
+    UiLang::setEnglish (true);
+    auto& e = openEditor();
+    e.timerCallback();
+    EXPECT_FALSE (e.noticeLabel.isVisible());
+    processor.setCurrentProgram (1); // on the message thread: recalled at once
+    e.timerCallback();
+    EXPECT_TRUE (e.noticeLabel.isVisible());
+    EXPECT_EQ (e.noticeLabel.getText(), "Preset: Bayati on D");
 }
