@@ -33,7 +33,7 @@ configure() { # <folder> <sanitizers> <fuzzers ON/OFF>
 # The tests that run threads against each other (their files make up mirvane_threaded_tests, built
 # only under ThreadSanitizer: see tests/CMakeLists.txt). Everything else is single-threaded.
 # A new test that runs threads joins this list (ctest names: Suite.Test).
-tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLoseNothingButWhatAFullQueueDrops|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|HostTorture\.InstancesComeAndGoOnTheHostThreadWhileTheMessageThreadRuns|HostTortureLayouts\.ALatencyChangeIsReportedFromTheMessageThreadBeforeTheEngineSwitches|StepOffsetsThreads\.AnEditOfOneStepNeverUndoesAWholeSetStoredMeanwhile|HostConditions\.StateRestoredFromABackgroundThreadWhileTheEditorIsOpenAndAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns|LiveDetection\.ReaderSeesOnlyWholeResultsWhileAudioPublishes)$'
+tsan_tests='^(AllocationGuard\.IgnoresOtherThreads|PitchRecordFifo\.TwoThreadsLoseNothingButWhatAFullQueueDrops|HostTorture\.AutomationAndStateSavesFromASecondThreadWhileAudioRuns|HostTorture\.InstancesComeAndGoOnTheHostThreadWhileTheMessageThreadRuns|HostTortureLayouts\.ALatencyChangeIsReportedFromTheMessageThreadBeforeTheEngineSwitches|StepOffsetsThreads\.AnEditOfOneStepNeverUndoesAWholeSetStoredMeanwhile|HostConditions\.StateRestoredFromABackgroundThreadWhileTheEditorIsOpenAndAudioRuns|TuneEditorTest\.OpenAndCloseManyTimesWhileAudioRuns|LiveDetection\.ReaderSeesOnlyWholeResultsWhileAudioPublishes|PresetProgramsThreads\.ProgramChangesFromTheAudioThreadAreRecalledOnTheMessageThread)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$build/asan" address,undefined ON
