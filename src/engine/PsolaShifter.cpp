@@ -131,6 +131,9 @@ void PsolaShifter::prepare (double newSampleRate, int /*maxBlockSize*/)
     unvoicedSamples = 268435456;
     vibratoPhase = 0.0;
     lastDegree = -1;
+    heldNote.forget();
+    followingNote = false;
+    lastTargetHz = 0.0;
 }
 
 namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/PeriodTracker.h"
+#include "engine/midi/HeldNoteTarget.h"
+#include "engine/midi/MidiChannels.h"
 #include "engine/natural/NoteCentre.h"
 #include "engine/scale/StepScale.h"
 
@@ -93,6 +95,18 @@ public:
 
     /** The scale as last handed over: where any pitch snaps to. */
     const StepScale& scale() const noexcept { return stepScale; }
+
+    /** While notes are held on midi, they replace the scale as the targets (HeldNoteTarget), tuned to
+        a4Hz; with none held the scale corrects as before. nullptr (the default) leaves the scale alone.
+        The channels are read at each analysis: the owner changes them only between process() calls,
+        and keeps them alive while they are set. */
+    void setNoteTargets (const MidiChannels* midi, double a4Hz) noexcept;
+    /** The last voiced analysis was corrected toward a held note rather than a step. */
+    bool followsNote() const noexcept { return followingNote; }
+    /** The note chosen at the last voiced analysis (see followsNote()). */
+    const HeldNoteTarget& noteTarget() const noexcept { return heldNote; }
+    /** The pitch the last voiced analysis was corrected toward (a step or a held note); 0 before any. */
+    double targetHz() const noexcept { return lastTargetHz; }
 
     /** The tracker's rules against sub-harmonic and octave errors, on by default; off only to measure
         what they do. */
@@ -199,8 +213,13 @@ protected:
     bool lowLatency = false;
     Settings perBlock;
     StepScale stepScale;
-    NoteCentre centre;                    ///< followed on every analysis; used when perBlock.natural > 0
-    std::int32_t lastDegree = -1;         ///< degree held by heldTarget(); -1 = none
+    NoteCentre centre;                         ///< followed on every analysis; used when perBlock.natural > 0
+    std::int32_t lastDegree = -1;              ///< degree held by heldTarget(); -1 = none
+    const MidiChannels* noteTargets = nullptr; ///< held notes that replace the scale; none by default
+    double noteTargetsA4Hz = 440.0;
+    HeldNoteTarget heldNote;
+    bool followingNote = false;
+    double lastTargetHz = 0.0;
     AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
 };
 

@@ -13,6 +13,13 @@ void PsolaShifter::setScale (const bool* degrees, const bool* bypass, double ton
         lastDegree = -1;
 }
 
+void PsolaShifter::setNoteTargets (const MidiChannels* midi, double a4Hz) noexcept
+{
+    noteTargets = midi;
+    if (std::isfinite (a4Hz) && a4Hz > 0.0)
+        noteTargetsA4Hz = a4Hz;
+}
+
 double PsolaShifter::heldTarget (double hz)
 {
     int held = lastDegree;
@@ -35,7 +42,12 @@ void PsolaShifter::updateTarget()
         confidence = tracker.confidence;
 
         const auto pitches = naturalPitches();
-        const double target = heldTarget (pitches.stepFrom);
+        // Held notes, when there are any, are the only targets; the scale's held step waits meanwhile.
+        followingNote = noteTargets != nullptr && noteTargets->anyHeld();
+        const double target = followingNote
+                                  ? heldNote.choose (*noteTargets, pitches.stepFrom, noteTargetsA4Hz)
+                                  : heldTarget (pitches.stepFrom);
+        lastTargetHz = target;
         targetRatio = std::exp2 (perBlock.amount * std::log2 (target / pitches.reference));
         if (targetRatio < 0.6)
             targetRatio = 0.6;
