@@ -81,7 +81,7 @@ juce_add_plugin (Mirvane
     DESCRIPTION "Real-time pitch correction for the singing voice, on the quarter-tone steps of the maqamat"
     FORMATS Standalone LV2 VST3
     IS_SYNTH FALSE
-    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE

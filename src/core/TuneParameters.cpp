@@ -108,5 +108,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuneProcessor::makeLayout()
     // Appended after the steps, so that the indices of the parameters before it stay as they were.
     layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID{natural, versionHint}, "Natural",
                                                              percent(), 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (ParameterID{midiTargets, versionHint},
+                                                            "MIDI Targets", false));
     return layout;
 }

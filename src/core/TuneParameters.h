@@ -15,9 +15,11 @@ inline constexpr const char* rootHalfFlat = "roothf";
 inline constexpr const char* lowLatency = "lowlat";
 inline constexpr const char* vibrato = "vibrato";
 inline constexpr const char* formant = "formant";
-/// share of the voice's movement around each note's centre that the correction keeps, 0..100 %; the last
-/// parameter, so hosts keep the indices of the others
+/// share of the voice's movement around each note's centre that the correction keeps, 0..100 %; after the
+/// steps, so hosts keep the indices of the others
 inline constexpr const char* natural = "natural";
+/// notes held on MIDI in are the targets instead of the scale's steps; the last parameter
+inline constexpr const char* midiTargets = "miditargets";
 
 /** Every parameter carries this version hint; hosts use it to keep automation stable across versions. */
 inline constexpr int versionHint = 1;

@@ -19,6 +19,7 @@ constexpr int kLatencyPollHz = 10; ///< how soon a low-latency switch is reporte
 void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     shifter.prepare (sampleRate, samplesPerBlock);
+    midiChannels.reset();
     liveDetection.prepare (sampleRate / shifter.hopSamples());
 
     compare.prepare (sampleRate);
@@ -60,31 +61,50 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Program changes are recalled on the message thread; only their order matters, not their offset.
-    for (const auto event : midi)
-        presets.handleMidi (event.data, event.numBytes);
-
     // The main buses both start at channel 0. In a layout with more outputs than inputs the extra
     // channels hold whatever the wrapper left there (often the last block's output): never read them.
     const int n = buffer.getNumSamples();
-    const int inputs = std::min (getMainBusNumInputChannels(), buffer.getNumChannels());
-    const int outputs = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
-    const int capacity = workBuffer.getNumSamples();
-    if (n == 0 || outputs == 0 || capacity == 0)
+    const Span span{std::min (getMainBusNumInputChannels(), buffer.getNumChannels()),
+                    std::min (getMainBusNumOutputChannels(), buffer.getNumChannels())};
+    if (n == 0 || span.outputs == 0 || workBuffer.getNumSamples() == 0)
+    {
+        for (const auto event : midi)
+            takeMidiEvent (event.data, event.numBytes);
         return;
+    }
 
     writeEngineSettings();
     followLowLatencySwitch();
     handOverStepMasks();
+    handOverNoteTargets();
 
+    // Each event applies at its own sample: the audio before it is processed first, so the engine's
+    // next analysis after that sample is the first to see it, whatever the block size. Events out of
+    // order or outside the block apply where the block has got to.
+    int done = 0;
+    for (const auto event : midi)
+    {
+        const int at = std::clamp (event.samplePosition, done, n);
+        processSpan (buffer, span, done, at - done);
+        done = at;
+        takeMidiEvent (event.data, event.numBytes);
+    }
+    processSpan (buffer, span, done, n - done);
+
+    publishReadouts();
+}
+
+void TuneProcessor::processSpan (juce::AudioBuffer<float>& buffer, Span span, int from, int count)
+{
+    const int capacity = workBuffer.getNumSamples();
     float* mono = workBuffer.getWritePointer (0);
     float* input = workBuffer.getWritePointer (1);
-    for (int start = 0; start < n; start += capacity)
+    for (int start = from; start < from + count; start += capacity)
     {
-        const int len = std::min (capacity, n - start);
-        if (inputs == 0)
+        const int len = std::min (capacity, from + count - start);
+        if (span.inputs == 0)
             juce::FloatVectorOperations::clear (mono, len);
-        else if (inputs == 1)
+        else if (span.inputs == 1)
             juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0, start), len);
         else
         {
@@ -100,11 +120,9 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         compare.process (input, mono, len, shifter.latencySamples(),
                          compareOn.load (std::memory_order_relaxed));
 
-        for (int ch = 0; ch < outputs; ++ch)
+        for (int ch = 0; ch < span.outputs; ++ch)
             buffer.copyFrom (ch, start, mono, len);
     }
-
-    publishReadouts();
 }
 
 void TuneProcessor::writeEngineSettings()
@@ -193,7 +211,9 @@ void TuneProcessor::publishReadouts()
     if (!voiced)
         return;
 
-    const double target = shifter.scale().snap (detectedHz);
+    // While a held MIDI note is the target, the meter measures against that note as it sounds (its bend
+    // included), and names the quarter tone nearest it.
+    const double target = shifter.followsNote() ? shifter.targetHz() : shifter.scale().snap (detectedHz);
     const double cents = 1200.0 * std::log2 (detectedHz / target);
     readoutCents.store ((float) juce::jlimit (-100.0, 100.0, cents));
 

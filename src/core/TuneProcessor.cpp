@@ -22,6 +22,7 @@ TuneProcessor::TuneProcessor()
     rootHalfFlatParam = apvts.getRawParameterValue (rootHalfFlat);
     lowLatencyParam = apvts.getRawParameterValue (lowLatency);
     naturalParam = apvts.getRawParameterValue (natural);
+    midiTargetsParam = apvts.getRawParameterValue (midiTargets);
     for (int k = 0; k < 24; ++k)
     {
         degreeParams[k] = apvts.getRawParameterValue (degreeId (k));

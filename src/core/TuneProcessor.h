@@ -8,6 +8,7 @@
 #include "core/presets/PresetPrograms.h"
 #include "core/tuning/StepOffsets.h"
 #include "engine/PsolaShifter.h"
+#include "engine/midi/MidiChannels.h"
 
 #include <atomic>
 #include <cmath>
@@ -26,7 +27,7 @@ public:
     TuneProcessor();
     ~TuneProcessor() override;
 
-    /** The parameter tree's layout: 58 parameters, in the order hosts see them. */
+    /** The parameter tree's layout: 60 parameters, in the order hosts see them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
 
     /** Names the page-table file of hosts that ask for one; the app itself never reads it. */
@@ -40,7 +41,9 @@ public:
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
+    /** MIDI in: held notes as targets (the "MIDI Targets" parameter), program changes and bank selects
+        (presets). Events apply at their sample within the block. */
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
@@ -141,6 +144,20 @@ private:
         audio thread then follows. Any thread but the audio thread. */
     void reportLowLatencySwitch();
     void handOverStepMasks();
+
+    /** Channels of the main buses that processBlock reads and writes. */
+    struct Span
+    {
+        int inputs = 0, outputs = 0;
+    };
+    /** Corrects buffer's samples [from, from + count) in pieces of the work buffer's size. */
+    void processSpan (juce::AudioBuffer<float>& buffer, Span span, int from, int count);
+
+    // MIDI in (TuneMidiInput.cpp).
+    /** Hands the held notes to the engine while "MIDI Targets" is on, nothing while it is off. */
+    void handOverNoteTargets();
+    /** One incoming message: the channels' state, and the presets' program select. */
+    void takeMidiEvent (const juce::uint8* bytes, int size) noexcept;
     void publishReadouts();
     /** Hands every tracker analysis to its consumers (TuneAnalysisTaps.cpp). */
     void analysed (const PsolaShifter& engine, std::int64_t sampleIndex) noexcept override;
@@ -156,6 +173,7 @@ private:
     bool masksPrimed = false;
     StepOffsets::Set appliedOffsets{}; ///< as given to the engine
     StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
+    MidiChannels midiChannels;         ///< notes held and bends, as MIDI in has set them
 
     // The latency the host was last told: written by prepareToPlay and the message thread; the audio
     // thread switches the engine to it, so the engine never runs at a latency the host does not know.
@@ -175,6 +193,7 @@ private:
     std::atomic<float>* rootHalfFlatParam = nullptr;
     std::atomic<float>* lowLatencyParam = nullptr;
     std::atomic<float>* naturalParam = nullptr;
+    std::atomic<float>* midiTargetsParam = nullptr;
     std::atomic<float>* degreeParams[24]{};
     std::atomic<float>* bypassParams[24]{};
 

@@ -72,9 +72,10 @@ void TuneProcessor::keepParametersTheStateDoesNotName (juce::XmlElement& root) c
         float value = param->convertFrom0to1 (param->getValue());
         if (!std::isfinite (value))
             value = param->convertFrom0to1 (param->getDefaultValue());
-        // Every state written since Natural exists names it: one without it is older, and its sound was
-        // Natural 0, the default.
-        if (param->getParameterID() == TuneParameters::natural)
+        // Every state written since Natural (or MIDI Targets) exists names it: one without it is older,
+        // and its sound was that of the default (Natural 0, MIDI Targets off).
+        const auto id = param->getParameterID();
+        if (id == TuneParameters::natural || id == TuneParameters::midiTargets)
             value = param->convertFrom0to1 (param->getDefaultValue());
         auto* child = root.createNewChildElement ("PARAM");
         child->setAttribute ("id", param->getParameterID());

@@ -7,7 +7,7 @@ TEST (HostAnswers, FixedAnswers)
 {
     TunePlugin p;
     EXPECT_EQ (p.getName(), "Mirvane");
-    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);

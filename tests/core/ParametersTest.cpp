@@ -45,17 +45,18 @@ std::vector<ParamRow> expectedParameters()
         rows.push_back (
             {"b" + juce::String (k), "Bypass " + juce::String (50 * k), Kind::boolean, 0, 1, 1, 0});
     rows.push_back ({"natural", "Natural", Kind::floating, 0, 100, 0.1f, 0});
+    rows.push_back ({"miditargets", "MIDI Targets", Kind::boolean, 0, 1, 1, 0});
     return rows;
 }
 } // namespace
 
-TEST (Parameters, AllFiftyNineInOrderWithTheirRangesAndDefaults)
+TEST (Parameters, AllSixtyInOrderWithTheirRangesAndDefaults)
 {
     TuneProcessor processor;
     const auto& params = processor.getParameters();
     const auto rows = expectedParameters();
-    ASSERT_EQ (params.size(), 59);
-    ASSERT_EQ (rows.size(), 59u);
+    ASSERT_EQ (params.size(), 60);
+    ASSERT_EQ (rows.size(), 60u);
 
     for (size_t i = 0; i < rows.size(); ++i)
     {

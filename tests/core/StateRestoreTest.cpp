@@ -206,7 +206,7 @@ TEST (StateRestore, JunkIsNotWrittenBackAndOffsetsAndGraphAreKept)
         }
         else
             EXPECT_TRUE (child->hasTagName ("OFFSETS")) << child->getTagName();
-    EXPECT_EQ (params, 59);
+    EXPECT_EQ (params, 60);
     const auto* offsets = xml->getChildByName ("OFFSETS");
     ASSERT_NE (offsets, nullptr);
     ASSERT_EQ (offsets->getNumChildElements(), 1);

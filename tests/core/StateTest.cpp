@@ -59,7 +59,7 @@ TEST (State, BlobIsBinaryXmlWithOneParamPerParameter)
     auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMS");
-    EXPECT_EQ (xml->getNumChildElements(), 59);
+    EXPECT_EQ (xml->getNumChildElements(), 60);
     std::set<juce::String> ids;
     for (auto* child : xml->getChildIterator())
     {
@@ -68,7 +68,7 @@ TEST (State, BlobIsBinaryXmlWithOneParamPerParameter)
         EXPECT_TRUE (child->hasAttribute ("value"));
         ids.insert (child->getStringAttribute ("id"));
     }
-    EXPECT_EQ (ids.size(), 59u);
+    EXPECT_EQ (ids.size(), 60u);
     EXPECT_EQ (xml->getChildByAttribute ("id", "maqam")->getDoubleAttribute ("value"), 42.0);
     EXPECT_EQ (xml->getChildByAttribute ("id", "tuning")->getDoubleAttribute ("value"), 440.0);
 }

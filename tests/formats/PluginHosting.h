@@ -65,13 +65,22 @@ inline Hosted load (const juce::String& formatName)
     return hosted;
 }
 
-/** The host-visible parameters of the plug-in itself: without the bypass switch a wrapper may add, nor
-    the VST3 wrapper's "Program" parameter (the program list as a parameter, appended last). */
+/** A parameter by which the VST3 wrapper takes MIDI controllers, pitch bend and aftertouch ("MIDI CC
+    channel|number"): VST3 hosts deliver those as parameter changes, not as events. */
+inline bool isMidiControllerParameter (juce::AudioProcessorParameter* param)
+{
+    return param->getName (1024).startsWith ("MIDI CC ");
+}
+
+/** The host-visible parameters of the plug-in itself: without the bypass switch and the MIDI controller
+    parameters a wrapper may add, nor the VST3 wrapper's "Program" parameter (the program list as a
+    parameter, appended last). */
 inline std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> result;
     for (auto* param : instance.getParameters())
-        if (param != instance.getBypassParameter() && param->getName (64) != "Program")
+        if (param != instance.getBypassParameter() && param->getName (64) != "Program" &&
+            !isMidiControllerParameter (param))
             result.push_back (param);
     return result;
 }
@@ -214,9 +223,11 @@ inline void applySettings (juce::AudioPluginInstance& instance, const Settings& 
     }
 }
 
-/** Runs the input through the hosted plug-in in blocks of kBlockSize; returns both output channels. */
+/** Runs the input through the hosted plug-in in blocks of kBlockSize, with firstBlockMidi (if any) in
+    the first block; returns both output channels. */
 inline std::pair<std::vector<float>, std::vector<float>> process (juce::AudioPluginInstance& instance,
-                                                                  const std::vector<float>& input)
+                                                                  const std::vector<float>& input,
+                                                                  const juce::MidiBuffer& firstBlockMidi = {})
 {
     const int total = (int) input.size();
     std::vector<float> left ((size_t) total), right ((size_t) total);
@@ -229,6 +240,9 @@ inline std::pair<std::vector<float>, std::vector<float>> process (juce::AudioPlu
         buffer.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, input.data() + start, n);
+        midi.clear();
+        if (start == 0)
+            midi.addEvents (firstBlockMidi, 0, -1, 0);
         instance.processBlock (buffer, midi);
         std::copy_n (buffer.getReadPointer (0), n, left.begin() + start);
         std::copy_n (buffer.getReadPointer (1), n, right.begin() + start);

@@ -20,7 +20,7 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
 {
     const bool isVst3 = juce::String (GetParam()) == "VST3";
     const auto reference = runReference ({}, {});
-    ASSERT_EQ (reference.parameters.size(), 59u);
+    ASSERT_EQ (reference.parameters.size(), 60u);
 
     EXPECT_EQ (plugin().getName(), "Mirvane");
     const auto description = plugin().getPluginDescription();
@@ -30,8 +30,13 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
     EXPECT_FALSE (description.isInstrument);
     if (isVst3) // LV2 has no version string: it is in the TTL as minor and micro numbers
         EXPECT_EQ (description.version, MIRVANE_VERSION);
-    EXPECT_FALSE (plugin().acceptsMidi());
+    EXPECT_TRUE (plugin().acceptsMidi()); // LV2: its atom input supports midi:MidiEvent
     EXPECT_FALSE (plugin().producesMidi());
+    // VST3 hosts hand controllers, pitch bend and aftertouch over as parameters: 130 per channel.
+    int controllerParameters = 0;
+    for (auto* param : plugin().getParameters())
+        controllerParameters += isMidiControllerParameter (param) ? 1 : 0;
+    EXPECT_EQ (controllerParameters, isVst3 ? 16 * 130 : 0);
 
     // One stereo input and one stereo output bus.
     ASSERT_EQ (plugin().getBusCount (true), 1);

@@ -1,6 +1,7 @@
 // The built LV2 and VST3 bundles, loaded from the build tree, against TuneProcessor run in-process by
 // mirvane_formats_reference: the latency hosts are told, and the audio itself, sample for sample.
 
+#include "PitchMeasure.h"
 #include "PluginHosting.h"
 #include "TestSignals.h"
 
@@ -110,6 +111,25 @@ TEST_P (PluginProcessingTest, ProcessesADetunedVoiceExactlyAsInProcess)
         EXPECT_GT (outputEnergy, 0.1 * inputEnergy);
         EXPECT_GT (changed, 0.0);
     }
+}
+
+// MIDI in reaches the plug-in (LV2 atom input, VST3 event input): a note held with MIDI Targets on is
+// where the voice goes, a quarter tone bend included.
+TEST_P (PluginProcessingTest, MidiNotesInAreTheTargets)
+{
+    const auto tone = TestSignals::harmonicTone (205.0, kSampleRate, (int) (1.2 * kSampleRate), 10);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 10240), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 100);
+
+    applySettings (plugin(), {{"MIDI Targets", 1.0f}});
+    plugin().prepareToPlay (kSampleRate, kBlockSize);
+    const auto output = process (plugin(), tone, midi).first;
+    plugin().releaseResources();
+
+    const double hz = PitchMeasure::peakHz (output, (size_t) (0.6 * kSampleRate),
+                                            (size_t) (0.5 * kSampleRate), kSampleRate, 150.0, 300.0);
+    EXPECT_NEAR (PitchMeasure::cents (hz, 440.0 * std::exp2 (-11.5 / 12.0)), 0.0, 2.0) << hz << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginProcessingTest, ::testing::Values ("VST3", "LV2"),

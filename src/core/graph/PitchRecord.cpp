@@ -12,7 +12,7 @@ PitchRecord pitchRecordOf (const PsolaShifter& shifter, std::int64_t sampleIndex
     r.seconds = rate > 0.0 ? (double) sampleIndex / rate : 0.0;
     r.voiced = shifter.isVoiced() && shifter.detectedPitchHz() > 0.0;
     r.detectedHz = r.voiced ? (float) shifter.detectedPitchHz() : 0.0f;
-    r.targetStep = shifter.heldStep();
+    r.targetStep = shifter.followsNote() ? -1 : shifter.heldStep(); // a held MIDI note is no step
 
     // The ratio the next output sample is read with: the smoothed ratio times the vibrato's swing at
     // the phase the engine uses next, limited as the engine limits it.

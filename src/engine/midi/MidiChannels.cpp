@@ -17,10 +17,10 @@ void MidiChannels::reset() noexcept
     *this = MidiChannels();
 }
 
-bool MidiChannels::take (const std::uint8_t* bytes, int size, ProgramChange& program) noexcept
+void MidiChannels::take (const std::uint8_t* bytes, int size) noexcept
 {
     if (bytes == nullptr || size <= 0)
-        return false;
+        return;
 
     int status = bytes[0];
     int first = 1;
@@ -33,17 +33,17 @@ bool MidiChannels::take (const std::uint8_t* bytes, int size, ProgramChange& pro
     {
         if (status <= 0xF7)
             runningStatus = 0; // SysEx and system common cancel it; real-time messages do not
-        return false;
+        return;
     }
     else
         runningStatus = status;
 
     if (status == 0 || size - first < dataBytesOf (status))
-        return false;
+        return;
     const int a = bytes[first];
     const int b = dataBytesOf (status) == 2 ? bytes[first + 1] : 0;
     if (a > 127 || b > 127)
-        return false;
+        return;
 
     const int channel = status & 0x0F;
     switch (status & 0xF0)
@@ -63,15 +63,9 @@ bool MidiChannels::take (const std::uint8_t* bytes, int size, ProgramChange& pro
         case 0xE0:
             channels[channel].bend = a | (b << 7);
             break;
-        case 0xC0:
-            program.channel = channel;
-            program.bank = 128 * channels[channel].bankMsb + channels[channel].bankLsb;
-            program.program = a;
-            return true;
-        default: // aftertouch
+        default: // program change (the presets' own), aftertouch
             break;
     }
-    return false;
 }
 
 bool MidiChannels::isHeld (int channel, int note) const noexcept
@@ -125,12 +119,6 @@ void MidiChannels::controller (int channel, int number, int value) noexcept
     const bool rpn0 = c.rpnMsb == 0 && c.rpnLsb == 0;
     switch (number)
     {
-        case 0:
-            c.bankMsb = value;
-            break;
-        case 32:
-            c.bankLsb = value;
-            break;
         case 101:
             c.rpnMsb = value;
             break;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-/** What 16 MIDI channels have said so far: the notes held, each channel's pitch bend and bend range
-    (RPN 0), and the bank each channel has selected. Fed one message at a time by take().
+/** What 16 MIDI channels have said so far about notes: the notes held, and each channel's pitch bend and
+    bend range (RPN 0). Fed one message at a time by take(); program changes and bank selects are the
+    presets' (core/presets/ProgramSelect).
 
     Anything that is not a well-formed channel message is ignored: SysEx, system messages, data bytes
     at or above 128, a message shorter than its status needs, a note-off for a note not held. A message
@@ -20,20 +21,11 @@ public:
     static constexpr int numChannels = 16;
     static constexpr double defaultBendRangeSemitones = 2.0;
 
-    /** A program change, with the bank its channel had selected (bank select MSB x 128 + LSB, 0 until set).
-     */
-    struct ProgramChange
-    {
-        int channel = 0; ///< 0..15
-        int bank = 0;    ///< 0..16383
-        int program = 0; ///< 0..127
-    };
-
-    /** Forgets every note, bend, range, bank and the running status. */
+    /** Forgets every note, bend, range and the running status. */
     void reset() noexcept;
 
-    /** Takes one message of size bytes. Returns true, with program filled in, for a program change. */
-    bool take (const std::uint8_t* bytes, int size, ProgramChange& program) noexcept;
+    /** Takes one message of size bytes. */
+    void take (const std::uint8_t* bytes, int size) noexcept;
 
     /** At least one note is held on some channel. */
     bool anyHeld() const noexcept { return heldCount > 0; }
@@ -65,7 +57,6 @@ private:
         int bend = 8192; ///< 14-bit position, 8192 = none
         int rangeSemitones = 2, rangeCents = 0;
         int rpnMsb = 127, rpnLsb = 127; ///< selected registered parameter; 127/127 = none
-        int bankMsb = 0, bankLsb = 0;
     };
 
     void noteOn (int channel, int note) noexcept;

@@ -42,7 +42,7 @@ TEST (OffsetsState, RoundTripWritesOnlyNonZeroSteps)
     source.getStateInformation (plain);
     auto plainXml = juce::AudioProcessor::getXmlFromBinary (plain.getData(), (int) plain.getSize());
     EXPECT_EQ (plainXml->getChildByName ("OFFSETS"), nullptr);
-    EXPECT_EQ (plainXml->getNumChildElements(), 59);
+    EXPECT_EQ (plainXml->getNumChildElements(), 60);
 
     const auto offsets = offsetsWith ({{23, 49.9f}, {0, -50.0f}, {7, -10.0f}, {12, 0.1f}});
     source.stepOffsets.store (offsets);

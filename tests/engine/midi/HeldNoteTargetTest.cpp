@@ -17,11 +17,10 @@ double noteHz (double note, double a4 = 440.0)
 MidiChannels holding (std::initializer_list<int> notes)
 {
     MidiChannels midi;
-    MidiChannels::ProgramChange unused;
     for (const int n : notes)
     {
         const std::uint8_t on[] = {0x90, (std::uint8_t) n, 100};
-        midi.take (on, 3, unused);
+        midi.take (on, 3);
     }
     return midi;
 }
@@ -77,8 +76,7 @@ TEST (HeldNoteTarget, HoldsTheFollowedNote)
     EXPECT_EQ (choice.followedNote(), 62);
 
     const std::uint8_t off[] = {0x80, 62, 0};
-    MidiChannels::ProgramChange unused;
-    midi.take (off, 3, unused);
+    midi.take (off, 3);
     EXPECT_NEAR (choice.choose (midi, noteHz (61.9), 440.0), noteHz (60.0), 1e-9);
     EXPECT_EQ (choice.followedNote(), 60);
 }

@@ -11,17 +11,10 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
-/** Feeds each message in turn; returns the last program change seen (channel -1 for none). */
-MidiChannels::ProgramChange takeAll (MidiChannels& midi, const std::vector<Bytes>& messages)
+void takeAll (MidiChannels& midi, const std::vector<Bytes>& messages)
 {
-    MidiChannels::ProgramChange last{-1, 0, 0};
     for (const auto& m : messages)
-    {
-        MidiChannels::ProgramChange p;
-        if (midi.take (m.data(), (int) m.size(), p))
-            last = p;
-    }
-    return last;
+        midi.take (m.data(), (int) m.size());
 }
 
 /** RPN 0 on a channel: the bend range in semitones and cents. */
@@ -115,16 +108,4 @@ TEST (MidiChannels, BendAndItsRange)
         EXPECT_DOUBLE_EQ (midi.bendSemitones (3), c.bendSemitones);
         EXPECT_DOUBLE_EQ (midi.noteHz (3, 62, 440.0), 440.0 * std::exp2 ((62 - 69 + c.bendSemitones) / 12.0));
     }
-}
-
-TEST (MidiChannels, ProgramChangeCarriesItsChannelsBank)
-{
-    MidiChannels midi;
-    EXPECT_EQ (takeAll (midi, {{0xC0, 5}}).bank, 0);
-    const auto p = takeAll (midi, {{0xB2, 0, 1}, {0xB2, 32, 2}, {0xB0, 0, 9}, {0xC2, 7}});
-    EXPECT_EQ (p.channel, 2);
-    EXPECT_EQ (p.bank, 130);
-    EXPECT_EQ (p.program, 7);
-    EXPECT_EQ (takeAll (midi, {{0xC2, 0x80}, {0xC2}}).channel, -1); // malformed
-    EXPECT_EQ (takeAll (midi, {{0xC0, 3}}).bank, 9 * 128);
 }
