@@ -149,3 +149,26 @@ def flac(total_samples, frames, block=4096, rate=44100):
 put(a, "constant_frames.flac", flac(4096 * 4, [0, 1000, -1000, 0]))
 # A FLAC whose header claims 2^36 - 1 samples (the field's largest value) over four frames (bug 3).
 put(a, "regress_flac_claims_2e36_samples", flac((1 << 36) - 1, [0, 500, -500, 0]))
+
+
+# ---- MIDI in --------------------------------------------------------------------------------------
+def smf(tracks, division=960, fmt=1):
+    """A Standard MIDI File of the given track bodies (event bytes, each ending with its end of track)."""
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division)
+    for body in tracks:
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return out
+
+
+end_of_track = b"\x00\xFF\x2F\x00"
+tempo = b"\x00\xFF\x51\x03\x07\xA1\x20"
+rpn0 = b"\x00\xB0\x65\x00\x00\xB0\x64\x00\x00\xB0\x06\x02\x00\xB0\x26\x00"
+notes = b"\x00\x90\x39\x64\x87\x40\xE0\x00\x50\x87\x40\x80\x39\x00"
+running_status = b"\x00\x90\x39\x64\x83\x60\x3C\x64\x83\x60\x39\x00\x00\x3C\x00"
+m = "fuzz_midi_in"
+put(m, "notes_bend_rpn0.mid", smf([tempo + rpn0 + notes + end_of_track]))
+put(m, "running_status.mid", smf([running_status + end_of_track]))
+put(m, "two_tracks_smpte.mid", smf([tempo + end_of_track, notes + end_of_track], division=0xE728))
+put(m, "truncated.mid", smf([tempo + notes + end_of_track])[:-5])
+put(m, "absurd_track_length.mid", smf([notes + end_of_track])[:18] + b"\xFF\xFF\xFF\xF0" + notes)
+put(m, "live_stream", b"\x90\x3C\x64\xF0\x01\x02\xF7\x3E\x64\xE0\x7F\x7F\xB0\x7B\x00\xC0\x05")

@@ -63,7 +63,7 @@ juce::Result ProcessorSetup::setParameter (TuneProcessor& processor, const juce:
     if (parameter == nullptr)
         return juce::Result::fail ("--set: unknown parameter ID \"" + id +
                                    "\" (IDs: maqam, root, amount, speed, mix, tuning, roothf, lowlat, "
-                                   "vibrato, formant, natural, s0..s23, b0..b23)");
+                                   "vibrato, formant, natural, miditargets, s0..s23, b0..b23)");
 
     const auto text = valueText.trim();
     auto bad = [&] (const juce::String& expected)
@@ -149,6 +149,8 @@ juce::Result ProcessorSetup::apply (TuneProcessor& processor, const RenderOption
         setPlain (parameterOf (processor, mix), *options.mix);
     if (options.lowLatency)
         setPlain (parameterOf (processor, lowLatency), 1.0f);
+    if (options.midiTargetsPath.isNotEmpty())
+        setPlain (parameterOf (processor, midiTargets), 1.0f);
 
     for (const auto& s : options.settings)
         if (auto r = setParameter (processor, s.id, s.value); r.failed())

@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
 #include "FollowMaqam.h"
+#include "MidiTargetsFile.h"
 
 #include "PitchPlot.h"
 #include "PitchReport.h"
@@ -261,6 +262,15 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     if (bits == 0)
         return badInput (error);
 
+    MidiTargetsFile::Result midiTargets;
+    if (options.midiTargetsPath.isNotEmpty())
+    {
+        const auto file = cwd.getChildFile (options.midiTargetsPath);
+        midiTargets = MidiTargetsFile::read (file, reader->sampleRate);
+        if (midiTargets.error.isNotEmpty())
+            return badInput ("--midi-targets " + file.getFullPathName() + " " + midiTargets.error);
+    }
+
     if (options.detectMaqam)
     {
         const auto choice = AutoMaqam::apply (options, inputFile);
@@ -324,6 +334,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     settings.blockSize = options.blockSize;
     settings.keepLatency = options.keepLatency;
     settings.inputEnd = input.end;
+    if (options.midiTargetsPath.isNotEmpty())
+        settings.midiIn = &midiTargets.events;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
 

@@ -165,9 +165,10 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         static const juce::StringArray valued{
-            "--maqam", "--root",   "--tuning",  "--amount",         "--speed",       "--vibrato",   "--mix",
-            "--set",   "--state",  "--block",   "--pitch-csv",      "--plot",        "--plot-size", "--bits",
-            "--scl",   "--offset", "--natural", "--min-confidence", "--timeline-csv"};
+            "--maqam",        "--root",        "--tuning", "--amount", "--speed",     "--vibrato",
+            "--mix",          "--set",         "--state",  "--block",  "--pitch-csv", "--plot",
+            "--plot-size",    "--bits",        "--scl",    "--offset", "--natural",   "--min-confidence",
+            "--timeline-csv", "--midi-targets"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
@@ -253,6 +254,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.statePath = value;
         else if (name == "--scl")
             o.sclPath = value;
+        else if (name == "--midi-targets")
+            o.midiTargetsPath = value;
         else if (name == "--offset")
         {
             const auto stepText = value.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -372,6 +375,9 @@ juce::String RenderCommandLine::helpText()
       << "                       offsets, as the editor's \"Load .scl file\" does; 1/1 is the root\n"
       << "  --offset STEP=CENTS  one step's offset, STEP 0-23, CENTS -50 to 50 (0.1-cent resolution);\n"
       << "                       repeatable, applied after --maqam and --scl\n"
+      << "  --midi-targets FILE  a Standard MIDI File: its held notes (with their channel's pitch bend,\n"
+      << "                       +-2 semitones or as RPN 0 sets it) are the only targets while held,\n"
+      << "                       the scale otherwise, as MIDI Targets does live\n"
       << "\n"
       << "Correction:\n"
       << "  --amount P           correction amount, 0 to 100 %; default 100\n"
@@ -383,7 +389,8 @@ juce::String RenderCommandLine::helpText()
       << "  --mix P              share of the corrected signal, 0 to 100 %; default 100\n"
       << "  --low-latency        low-latency mode (about 9 ms instead of 19 ms of delay)\n"
       << "  --set ID=VALUE       any parameter by its ID, in its own units: maqam, root, amount, speed,\n"
-      << "                       mix, tuning, roothf, lowlat, vibrato, formant, natural, s0..s23, b0..b23\n"
+      << "                       mix, tuning, roothf, lowlat, vibrato, formant, natural, miditargets,\n"
+      << "                       s0..s23, b0..b23\n"
       << "                       (switches take 0/1, on/off, true/false; root 0-11 or a note name;\n"
       << "                       maqam 0-55 or a name, without switching steps; formant -12 to 12;\n"
       << "                       the rest as above); repeatable, applied last\n"

@@ -47,6 +47,8 @@ struct RenderOptions
         float cents;
     };
     std::vector<StepOffset> offsets;
+    /** --midi-targets FILE: a Standard MIDI File whose notes (and bends) are the targets over time. */
+    juce::String midiTargetsPath;
     int blockSize = 512;
     bool keepLatency = false;
     std::optional<int> bitsPerSample;

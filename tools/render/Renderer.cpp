@@ -41,6 +41,7 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
     const int chunkSize = blocksPerChunk * blockSize;
     juce::AudioBuffer<float> chunk (numChannels, chunkSize);
     juce::MidiBuffer midi;
+    size_t nextMidi = 0;
 
     const long long inputLength = std::max<long long> (0, reader.lengthInSamples);
     // A reader asks a little beyond what it hands out (a decoder's look-ahead): running dry within
@@ -78,6 +79,13 @@ RenderOutcome renderStream (TuneProcessor& processor, juce::AudioFormatReader& r
             if (observer != nullptr && inBlock > 0)
                 observer->inputBlock (block, inBlock);
 
+            midi.clear();
+            const long long blockStart = fed + b * blockSize;
+            if (settings.midiIn != nullptr)
+                for (const auto& events = *settings.midiIn;
+                     nextMidi < events.size() && events[nextMidi].sample < blockStart + blockSize; ++nextMidi)
+                    midi.addEvent (events[nextMidi].message,
+                                   (int) std::max (0LL, events[nextMidi].sample - blockStart));
             processor.processBlock (block, midi);
 
             if (outputLength < 0)

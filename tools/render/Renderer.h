@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <vector>
+
 class TuneProcessor;
 
 /** Watches a render as it goes. Every call comes from the rendering thread, in stream order. */
@@ -39,6 +41,13 @@ struct RenderObserver
     }
 };
 
+/** A MIDI message for the processor at an input sample. */
+struct TimedMidi
+{
+    long long sample = 0;
+    juce::MidiMessage message;
+};
+
 struct RenderSettings
 {
     int blockSize = 512;
@@ -50,6 +59,10 @@ struct RenderSettings
         before the length its header claims fails the render as bad input; one that runs dry within
         that second is rendered to the claimed length, the missing end as silence. */
     const InputEndSignal* inputEnd = nullptr;
+
+    /** MIDI in, in time order: each message reaches the processor in the block that holds its sample,
+        at its offset there, as a host delivers it live. nullptr: none. */
+    const std::vector<TimedMidi>* midiIn = nullptr;
 };
 
 struct RenderOutcome
