@@ -1,3 +1,4 @@
+#include "Fnv1aDigest.h"
 #include "TestSignals.h"
 #include "engine/PeriodTracker.h"
 #include "engine/TrackerRun.h"
@@ -36,23 +37,11 @@ std::vector<double> frequenciesOf (const ToneGroup& g)
     return hz;
 }
 
-struct Digest
-{
-    std::uint64_t value = 14695981039346656037ull; // FNV-1a, 64 bits
-
-    void add (const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*> (data);
-        for (std::size_t i = 0; i < size; ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-};
-
 /** Every analysis's outputs (valid flag, output period, confidence, accepted period) over 0.4 s of each tone
     of the group, driven as the shifter drives the tracker. */
 std::uint64_t digestOf (const ToneGroup& g, bool noiseRules, unsigned int& ruleChanges)
 {
-    Digest digest;
+    Fnv1aDigest digest;
     ruleChanges = 0;
     for (double hz : frequenciesOf (g))
     {

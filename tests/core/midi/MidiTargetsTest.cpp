@@ -1,5 +1,6 @@
 #include "../PlainParameters.h"
 #include "AllocationGuard.h"
+#include "Fnv1aDigest.h"
 #include "PitchMeasure.h"
 #include "TestSignals.h"
 #include "core/TuneParameters.h"
@@ -95,17 +96,6 @@ double midiNoteHz (double note, double a4 = 440.0)
     return a4 * std::exp2 ((note - 69.0) / 12.0);
 }
 
-struct Digest
-{
-    std::uint64_t value = 14695981039346656037ull; // FNV-1a, 64 bits
-
-    void add (const std::vector<float>& x)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (x.data());
-        for (std::size_t i = 0; i < x.size() * sizeof (float); ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-};
 } // namespace
 
 // A note played at sample s is followed from the first analysis that has heard sample s (at most one hop
@@ -326,7 +316,7 @@ TEST (MidiTargets, UnusedTheOutputIsBitIdenticalToBefore)
         TuneProcessor p;
         setPlain (p, TuneParameters::midiTargets, c.targetsOn ? 1.0f : 0.0f);
         p.prepareToPlay (kRate, c.blockSize);
-        Digest digest;
+        Fnv1aDigest digest;
         digest.add (renderMono (p, voice, c.blockSize, c.events));
         EXPECT_EQ (digest.value, recorded) << std::hex << "0x" << digest.value << "ull";
     }

@@ -1,5 +1,6 @@
 #include "AllocationGuard.h"
 #include "BayatiRun.h"
+#include "Fnv1aDigest.h"
 #include "NaturalMeasure.h"
 #include "NaturalTakes.h"
 #include "PitchMeasure.h"
@@ -56,17 +57,6 @@ double stepHz (double centsAboveD4)
     return NaturalTakes::rootD() * std::exp2 (centsAboveD4 / 1200.0);
 }
 
-struct Digest
-{
-    std::uint64_t value = 14695981039346656037ull; // FNV-1a, 64 bits
-
-    void add (const std::vector<float>& x)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (x.data());
-        for (std::size_t i = 0; i < x.size() * sizeof (float); ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-};
 } // namespace
 
 // With Natural at 0 the engine is the engine as it was: its output over a sung voice, a phrase with vibrato
@@ -95,7 +85,7 @@ TEST (NaturalCorrection, AtZeroTheOutputIsBitIdenticalToBefore)
     };
     for (const auto& c : table)
     {
-        Digest digest;
+        Fnv1aDigest digest;
         for (const auto& x : inputs)
         {
             BayatiRun run;
