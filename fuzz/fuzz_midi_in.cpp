@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::string bytes (reinterpret_cast<const char*> (data), size);
     const auto file = MidiTargetsFile::fromBytes (bytes, 44100.0);
     MidiChannels midi;
-    MidiChannels::ProgramChange program;
     if (file.error.isEmpty())
     {
         long long last = 0;
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             last = e.sample;
             const int status = e.message.getRawData()[0];
             check (status >= 0x80 && status < 0xF0 && e.message.getRawDataSize() <= 3);
-            midi.take (e.message.getRawData(), e.message.getRawDataSize(), program);
+            midi.take (e.message.getRawData(), e.message.getRawDataSize());
         }
         checkChannels (midi);
     }
@@ -63,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (size_t at = 0; at < size;)
     {
         const size_t length = std::min<size_t> (1 + data[at] % 4, size - at);
-        if (midi.take (data + at, (int) length, program))
-            check (program.channel >= 0 && program.channel < 16 && program.bank >= 0 &&
-                   program.bank < 16384 && program.program >= 0 && program.program < 128);
+        midi.take (data + at, (int) length);
         at += length;
     }
     checkChannels (midi);
