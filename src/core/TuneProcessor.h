@@ -64,6 +64,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     /** The state's root attribute that holds the pitch graph switch ("1": shown). */
     static constexpr const char* stateGraphAttribute = "graph";
+    /** The state's root attribute that holds the editor's size (editorScale), when it is not 1. */
+    static constexpr const char* stateEditorScaleAttribute = "editorScale";
     /** The state getStateInformation() saves, as XML before the framework's binary wrapping. */
     std::unique_ptr<juce::XmlElement> stateXml();
     /** Completes the parameters of a clean state (SavedState) as a restore does: a value that is not a
@@ -125,6 +127,11 @@ public:
     std::atomic<bool> graphShown{false};
     /** Analyses on their way to the pitch graph: the audio thread pushes, the editor pops. */
     PitchRecordFifo graphFifo;
+
+    /** The editor's size as a scale of its design, minEditorScale to maxEditorScale. Saved in the state
+        (root attribute editorScale, written when not 1); a state without it opens the editor at 1. */
+    std::atomic<float> editorScale{1.0f};
+    static constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
 
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:

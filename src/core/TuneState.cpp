@@ -11,7 +11,8 @@
 // parameter) in the framework's binary wrapping. It arrives from settings files and from files anyone can
 // hand the user, so it is treated as outside input: SavedState checks the bytes and keeps only the
 // state's own structure before anything here sees it. Beside the parameters, the root carries graph="1"
-// while the editor's pitch graph is shown; absent or any other value means off.
+// while the editor's pitch graph is shown; absent or any other value means off. editorScale="1.5" is the
+// editor's size when it is not the design's; a value out of range is clamped, an unreadable one ignored.
 
 std::unique_ptr<juce::XmlElement> TuneProcessor::stateXml()
 {
@@ -21,6 +22,8 @@ std::unique_ptr<juce::XmlElement> TuneProcessor::stateXml()
         OffsetsState::write (*xml, stepOffsets.load());
         if (graphShown.load())
             xml->setAttribute (stateGraphAttribute, "1");
+        if (const float scale = editorScale.load(); scale != 1.0f)
+            xml->setAttribute (stateEditorScaleAttribute, juce::String (NumberText::shortest (scale)));
     }
     return xml;
 }
@@ -109,6 +112,11 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Read, then removed: the parameter tree must not carry it as a property.
     graphShown.store (xml->getStringAttribute (stateGraphAttribute) == "1");
     xml->removeAttribute (stateGraphAttribute);
+    // The schema kept it only as a finite number.
+    const auto scaleText = xml->getStringAttribute (stateEditorScaleAttribute).toStdString();
+    const double scale = NumberText::toDouble (NumberText::trimmed (scaleText)).value_or (1.0);
+    editorScale.store ((float) juce::jlimit ((double) minEditorScale, (double) maxEditorScale, scale));
+    xml->removeAttribute (stateEditorScaleAttribute);
 
     const auto offsets = OffsetsState::read (*xml);
     OffsetsState::strip (*xml);

@@ -21,6 +21,15 @@ juce::String CentsScaleBar::columnName (int column, int root, bool arabic, std::
                   : PitchNames::ScaleSpelling (root, stepMask).english (pitch, false, true);
 }
 
+juce::Rectangle<float> CentsScaleBar::cellArea (int column, bool scaleRow) const
+{
+    const float rowH = (float) (getHeight() - numberHeight - rowGap) / 2.0f;
+    const float cw = (float) (getWidth() - labelWidth) / 24.0f;
+    const float top = scaleRow ? numberHeight + rowH + rowGap : (float) numberHeight;
+    return {labelWidth + (float) column * cw + 1.0f, top, cw - 2.0f, rowH - 1.0f};
+}
+
+
 void CentsScaleBar::paint (juce::Graphics& g)
 {
     const int root = rootIndex();
@@ -53,8 +62,7 @@ void CentsScaleBar::paint (juce::Graphics& g)
         g.drawText (i == editing ? StepOffsetCells::format (offsets[(size_t) i]) : juce::String (50 * i),
                     juce::Rectangle<int> ((int) x, 0, (int) cw, 12), juce::Justification::centred);
 
-        const juce::Rectangle<float> bypassCell (x + 1.0f, (float) numberHeight, cw - 2.0f, rowH - 1.0f);
-        const juce::Rectangle<float> scaleCell (x + 1.0f, scaleTop, cw - 2.0f, rowH - 1.0f);
+        const auto bypassCell = cellArea (i, false), scaleCell = cellArea (i, true);
         g.setColour (bypassOn ? juce::Colour (0xffd99a3a) : off);
         g.fillRoundedRectangle (bypassCell, 3.0f);
         g.setColour (scaleOn ? juce::Colour (0xff0173ca) : off);
@@ -65,36 +73,35 @@ void CentsScaleBar::paint (juce::Graphics& g)
         if (name.isEmpty())
             continue;
 
-        auto snapped = [] (juce::Rectangle<float> r)
-        {
-            return juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
-                                         juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()));
-        };
         g.setColour (bypassOn ? juce::Colour (0xff3a2705) : nameOff);
-        drawCellName (g, name, snapped (bypassCell));
+        drawCellName (g, name, StepOffsetCells::nameArea (bypassCell, 0.0f));
         g.setColour (scaleOn ? juce::Colour (0xff052a44) : nameOff);
-        drawCellName (g, name, snapped (scaleCell));
+        drawCellName (g, name, StepOffsetCells::nameArea (scaleCell, offsets[(size_t) i]));
     }
 }
 
-void CentsScaleBar::drawCellName (juce::Graphics& g, const juce::String& name, juce::Rectangle<int> cell)
+void CentsScaleBar::drawCellName (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area)
 {
+    // Glyphs never leave the area (drawFittedText would let a narrowed line spill to whole pixels).
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    const auto box = area.toNearestInt();
     if (!ArabicText::hasRightToLeft (name))
     {
         g.setFont (editorFont (10.0f));
-        g.drawText (name, cell, juce::Justification::centred);
+        g.drawFittedText (name, box, juce::Justification::centred, 1, 0.75f);
         return;
     }
     // A traditional name is long for a cell: one word per line, each shaped on its own (wrapping the
-    // shaped text would put the words in the wrong order), narrowed to fit rather than cut.
+    // shaped text would put the words in the wrong order), narrowed a little if it must be.
     juce::StringArray words;
     words.addTokens (name, " ", "");
-    g.setFont (editorFont (9.5f));
+    g.setFont (editorFont (nameHeight));
     const int lineHeight = 12;
-    auto area = cell.withSizeKeepingCentre (cell.getWidth(), lineHeight * words.size());
+    auto lines = box.withSizeKeepingCentre (box.getWidth(), lineHeight * words.size());
     for (const auto& word : words)
-        g.drawFittedText (ArabicText::forDisplay (word), area.removeFromTop (lineHeight).reduced (1, 0),
-                          juce::Justification::centred, 1, 0.55f);
+        g.drawFittedText (ArabicText::forDisplay (word), lines.removeFromTop (lineHeight),
+                          juce::Justification::centred, 1, 0.75f);
 }
 
 void CentsScaleBar::mouseDown (const juce::MouseEvent& event)

@@ -36,13 +36,18 @@ public:
         degree name in Arabic (stored form, not shaped). */
     static juce::String columnName (int column, int root, bool arabic = false, std::uint32_t stepMask = 0);
 
-    static constexpr int labelWidth = 48;   ///< row-name column on the left
-    static constexpr int numberHeight = 13; ///< strip of cent numbers on top
-    static constexpr int rowGap = 5;        ///< between the bypass and the scale row
+    /** Where column 0..23 of the bypass row or of the scale row is drawn. */
+    juce::Rectangle<float> cellArea (int column, bool scaleRow) const;
+
+    static constexpr int labelWidth = 48;      ///< row-name column on the left
+    static constexpr int numberHeight = 13;    ///< strip of cent numbers on top
+    static constexpr int rowGap = 5;           ///< between the bypass and the scale row
+    static constexpr float nameHeight = 10.0f; ///< the font of the Arabic degree names
 
 private:
     bool inBypassRow (int y) const;
-    static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<int> cell);
+    /** A column's name in the area StepOffsetCells::nameArea leaves it. */
+    static void drawCellName (juce::Graphics&, const juce::String& name, juce::Rectangle<float> area);
     /** The scale-row column under a point, or -1 (label column, bypass row). */
     int scaleColumnAt (juce::Point<int> position) const;
 

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Where everything of the editor goes, computed once from its size (760 x 506 by design): the children
+/** Where everything of the editor goes, computed once from its size (EditorScale's design size): the children
     are placed from it in resized(), and paint() draws the meter, the panel and the keyboard in it. */
 struct EditorLayout
 {

@@ -7,6 +7,7 @@
 #include "core/TuneProcessor.h"
 #include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
+#include "editor/EditorScale.h"
 #include "editor/EditorTooltips.h"
 #include "editor/NumberEntry.h"
 #include "editor/Palette.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-constexpr int kEditorWidth = 760;
-constexpr int kEditorHeight = 506;
 constexpr float kPi = juce::MathConstants<float>::pi;
 
 const char* const kVersionLine = "v" MIRVANE_VERSION "  |  mirvane.example.org";
@@ -211,7 +210,11 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     sendLookAndFeelChange();
 
     applyLanguage();
-    setSize (kEditorWidth, kEditorHeight);
+    // At the size the state saved, then resizable from there.
+    followedScale = processor.editorScale.load();
+    const auto size = EditorScale::sizeAt (followedScale);
+    setSize (size.getWidth(), size.getHeight());
+    EditorScale::makeResizable (*this);
     startTimerHz (30);
     processor.audioStateChanged.addChangeListener (this);
     // A reopened editor shows a detection that is still running.
@@ -329,7 +332,7 @@ void TuneEditor::timerCallback()
             paintedCents = smoothedCents;
             paintedVoiced = voiced;
             paintedPitch = pitch;
-            repaint (meterArea());
+            repaint (EditorScale::toEditor (meterArea(), sizeScale));
         }
     }
 
@@ -343,10 +346,11 @@ void TuneEditor::timerCallback()
     if (stepsChanged.exchange (false))
     {
         refreshMaqamBox();
-        repaint (keyboardArea());
+        repaint (EditorScale::toEditor (keyboardArea(), sizeScale));
         if (scaleBar != nullptr)
             scaleBar->repaint();
     }
+    followSavedScale();
     tickStandalone();
     tickNotices();
     if (presetsButton != nullptr)
@@ -354,6 +358,17 @@ void TuneEditor::timerCallback()
             showNotice (UiText::arabic() ? name + " " + UiText::shown ("notice.presetRecalled")
                                          : UiText::shown ("notice.presetRecalled") + " " + name);
     followAudio();
+}
+
+void TuneEditor::followSavedScale()
+{
+    // A restored state brings its own size; the editor's own resizing writes the scale it has.
+    const float saved = processor.editorScale.load();
+    if (saved == followedScale)
+        return;
+    followedScale = saved;
+    const auto size = EditorScale::sizeAt (saved);
+    setSize (size.getWidth(), size.getHeight());
 }
 
 void TuneEditor::tickStandalone()
@@ -407,7 +422,17 @@ void TuneEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TuneEditor::resized()
 {
-    layout = EditorLayout (getLocalBounds());
+    // Laid out at the design size, drawn at the editor's. The scale is saved with the state, unless the
+    // size is already the saved scale's (rounding to whole pixels must not change a saved 1.25).
+    sizeScale = EditorScale::fitting (getLocalBounds());
+    if (!EditorScale::isSizeOf (getLocalBounds(), followedScale))
+    {
+        followedScale = sizeScale;
+        processor.editorScale.store (sizeScale);
+    }
+    else
+        sizeScale = followedScale;
+    layout = EditorLayout (EditorScale::designBounds());
     const auto& l = layout;
 
     titleLabel.setBounds (l.title);
@@ -448,10 +473,13 @@ void TuneEditor::resized()
         scaleBar->setBounds (l.strip);
     if (tuningButton != nullptr)
         tuningButton->setBounds (TuningButton::boundsFor (l.strip));
+    EditorScale::applyToChildren (*this, sizeScale);
+    AudioProcessorEditor::resized();
 }
 
 juce::String TuneEditor::getTooltip()
 {
-    return layout.keyboard.contains (getMouseXYRelative()) ? UiText::shownWrapped ("tip.keyboard")
-                                                           : juce::String();
+    return layout.keyboard.contains (EditorScale::toDesign (getMouseXYRelative(), sizeScale))
+               ? UiText::shownWrapped ("tip.keyboard")
+               : juce::String();
 }

@@ -18,7 +18,8 @@
 class TuneProcessor;
 
 /** The window content: every control bound to its parameter, the cents meter, the keyboard of enabled
-    semitones and the step strip. Fixed at 760 x 506. Message thread only; the processor's readouts are
+    semitones and the step strip. Laid out at 880 x 506 and shown at 75 % to 200 % of it (EditorScale),
+    the size saved with the state. Message thread only; the processor's readouts are
     atomics, read without locks. The controls are public so that tests can drive them like a user. */
 class TuneEditor : public juce::AudioProcessorEditor,
                    public juce::TooltipClient,
@@ -71,13 +72,21 @@ public:
     /** Over the keyboard (drawn by paint, no component of its own): what it shows. */
     juce::String getTooltip() override;
 
-    /** Where paint draws the meter, the control panel and the keyboard (the layout of resized()). */
+    /** The editor's size as a scale of its design (1 at 880 x 506). */
+    float currentScale() const { return sizeScale; }
+
+    /** Where paint draws the meter, the control panel and the keyboard (the layout of resized()), in
+        the design's coordinates. */
     juce::Rectangle<int> meterArea() const { return layout.meter; }
     juce::Rectangle<int> panelArea() const { return layout.panel; }
     juce::Rectangle<int> keyboardArea() const { return layout.keyboard; }
 
     /** The meter, designed on 736 x 176 and scaled to r. */
     void drawArc (juce::Graphics&, juce::Rectangle<float> r);
+    /** Where the meter in r shows the note's name. */
+    static juce::Rectangle<float> noteBoxIn (juce::Rectangle<float> r);
+    /** The note box's font. */
+    static juce::Font noteFont();
     /** One octave from C; keys lit for the even steps that are on, counted from the root. */
     void drawKeyboard (juce::Graphics&, juce::Rectangle<float> r);
     /** A half-width mark between two keys for every quarter-tone step that is on; root 0 = C. */
@@ -133,7 +142,12 @@ private:
     /** The processor's audio started or stopped: the timer's rate follows at once. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** A restored state's size: the editor takes it. */
+    void followSavedScale();
+
     EditorLayout layout;
+    float sizeScale = 1.0f;     ///< the editor's size over the design's
+    float followedScale = 1.0f; ///< the processor's editorScale as the editor last saw or wrote it
     UndoSupport::SliderSteps sliderSteps;
     /** Set by any thread when a step, a bypass, the root or the maqam changed; the timer acts on it. */
     std::atomic<bool> stepsChanged{false};

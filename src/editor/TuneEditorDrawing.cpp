@@ -7,6 +7,7 @@
 #include "core/TuneProcessor.h"
 #include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
+#include "editor/EditorScale.h"
 #include "editor/Palette.h"
 #include "editor/UiLang.h"
 
@@ -17,10 +18,11 @@
 void TuneEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
+    g.addTransform (juce::AffineTransform::scale (currentScale()));
     if (pitchGraph == nullptr || !pitchGraph->isVisible())
         drawArc (g, meterArea().toFloat());
 
-    const auto area = getLocalBounds().reduced (12);
+    const auto area = EditorScale::designBounds().reduced (12);
     const auto panel = panelArea();
     const auto panelF = panel.toFloat();
 
@@ -89,15 +91,14 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     const bool voiced = processor.readoutVoiced.load();
     const int pitch = processor.readoutPitch.load();
 
-    const auto noteBox =
-        juce::Rectangle<float> (66.0f * sx, 30.0f * sy).withCentre ({X (368.0f), Y (111.0f)});
+    const auto noteBox = noteBoxIn (r);
     g.setColour (juce::Colour (0xff0f2739));
     g.fillRoundedRectangle (noteBox, 6.0f);
     g.setColour (juce::Colour (0xff1c3346));
     g.drawRoundedRectangle (noteBox, 6.0f, 1.0f);
 
     g.setColour (voiced ? kText : kTextDim);
-    g.setFont (editorFont (15.0f, true));
+    g.setFont (noteFont());
     const juce::String noteText =
         !voiced || pitch == PitchNames::none
             ? juce::String()
@@ -116,6 +117,19 @@ void TuneEditor::drawArc (juce::Graphics& g, juce::Rectangle<float> r)
     g.fillRoundedRectangle (nx - 3.0f, Y (34.0f), 6.0f, 58.0f * sy, 3.0f);
     g.setColour (needle);
     g.fillRoundedRectangle (nx - 2.0f, Y (34.0f), 4.0f, 58.0f * sy, 2.0f);
+}
+
+juce::Font TuneEditor::noteFont()
+{
+    return editorFont (15.0f, true);
+}
+
+juce::Rectangle<float> TuneEditor::noteBoxIn (juce::Rectangle<float> meter)
+{
+    // Wide enough for the longest register name (عجم عشيران) with room on both sides.
+    const float sx = meter.getWidth() / 736.0f, sy = meter.getHeight() / 176.0f;
+    return juce::Rectangle<float> (104.0f * sx, 30.0f * sy)
+        .withCentre ({meter.getX() + 368.0f * sx, meter.getY() + 111.0f * sy});
 }
 
 void TuneEditor::drawKeyboard (juce::Graphics& g, juce::Rectangle<float> r)

@@ -139,3 +139,11 @@ void TuneLNF::drawTooltip (juce::Graphics& g, const juce::String& text, int widt
                                                       : juce::Justification::centredLeft,
                     false);
 }
+
+void TuneLNF::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    g.setColour (kTextDim.withAlpha (isMouseOver || isMouseDragging ? 0.9f : 0.5f));
+    const float right = (float) w - 2.0f, bottom = (float) h - 2.0f;
+    for (const float reach : {3.0f, 6.0f, 9.0f})
+        g.drawLine (right - reach, bottom, right, bottom - reach, 1.0f);
+}

@@ -30,50 +30,54 @@ const juce::Colour kNeedleGreen{0xff45d29a};
 
 TEST_F (EditorDrawing, NeedlePositionAndColour)
 {
-    // At 760 x 506 the meter's design frame maps 1:1 onto (12, 48): centre x = 380, ends at 52 and 708.
-    // Row 86 crosses the needle above the curve and the end ticks.
+    // The meter's design frame (736 x 176) maps onto the meter area, 1:1 in height: the centre at design
+    // x 368, the ends at 40 and 696. Row 86 crosses the needle above the curve and the end ticks.
     struct Case
     {
         float cents;
         bool voiced;
-        float x;
+        float u; ///< design x
         juce::Colour colour;
     };
     const Case cases[] = {
-        {-120.0f, true, 52.0f, kBlue},       {-50.0f, true, 216.0f, kBlue},
-        {0.0f, true, 380.0f, kNeedleGreen},  {5.0f, true, 396.4f, kNeedleGreen},
-        {-7.9f, true, 354.1f, kNeedleGreen}, {8.0f, true, 406.24f, kBlue},
-        {100.0f, true, 708.0f, kBlue},       {250.0f, true, 708.0f, kBlue},
-        {0.0f, false, 380.0f, kBlueDim},     {5.0f, false, 396.4f, kBlueDim},
+        {-120.0f, true, 40.0f, kBlue},       {-50.0f, true, 204.0f, kBlue},
+        {0.0f, true, 368.0f, kNeedleGreen},  {5.0f, true, 384.4f, kNeedleGreen},
+        {-7.9f, true, 342.1f, kNeedleGreen}, {8.0f, true, 394.24f, kBlue},
+        {100.0f, true, 696.0f, kBlue},       {250.0f, true, 696.0f, kBlue},
+        {0.0f, false, 368.0f, kBlueDim},     {5.0f, false, 384.4f, kBlueDim},
     };
     auto& e = openEditor();
+    const auto meter = e.meterArea().toFloat();
+    ASSERT_EQ (meter.getHeight(), 176.0f);
     for (auto& c : cases)
     {
+        const float x = meter.getX() + c.u * meter.getWidth() / 736.0f;
         processor.readoutVoiced = c.voiced;
         e.smoothedCents = c.cents;
         const auto image = render();
-        const auto xs = columnsOf (image, 86, c.colour, 20, 740);
+        const auto xs = columnsOf (image, 86, c.colour, 20, e.getWidth() - 20);
         ASSERT_FALSE (xs.empty()) << c.cents << " cents: no needle in " << c.colour.toDisplayString (true);
-        EXPECT_GE (xs.front(), (int) std::floor (c.x - 2.0f)) << c.cents << " cents";
-        EXPECT_LE (xs.back(), (int) std::ceil (c.x + 2.0f)) << c.cents << " cents";
+        EXPECT_GE (xs.front(), (int) std::floor (x - 2.0f)) << c.cents << " cents";
+        EXPECT_LE (xs.back(), (int) std::ceil (x + 2.0f)) << c.cents << " cents";
         EXPECT_LE (xs.back() - xs.front(), 4) << c.cents << " cents";
         // The glow and the needle span rows 82 to 140; the meter background is right beside them.
-        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 84), c.colour, 0));
-        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 138), c.colour, 0));
-        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x, 78), juce::Colour (0xff080a0e), 0));
-        EXPECT_TRUE (colourNear (image.getPixelAt ((int) c.x + 6, 86), juce::Colour (0xff080a0e), 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) x, 84), c.colour, 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) x, 138), c.colour, 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) x, 78), juce::Colour (0xff080a0e), 0));
+        EXPECT_TRUE (colourNear (image.getPixelAt ((int) x + 6, 86), juce::Colour (0xff080a0e), 0));
     }
 }
 
 TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
 {
     auto& e = openEditor();
+    const auto box = TuneEditor::noteBoxIn (e.meterArea().toFloat()).toNearestInt().reduced (2);
     auto brightInNoteBox = [&]
     {
         const auto image = render();
         int bright = 0;
-        for (int y = 145; y < 174; ++y)
-            for (int x = 348; x < 412; ++x)
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
                 bright += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
         return bright;
     };
@@ -94,9 +98,11 @@ TEST_F (EditorDrawing, NoteTextOnlyWhenVoicedWithATarget)
 
 TEST_F (EditorDrawing, KeyboardLightsTheEvenStepsFromTheRoot)
 {
-    // Keyboard (534, 254, 210, 92): white keys 30 wide, black keys down to y 311.
+    // Keyboard (534, 254, 330, 92): white keys 47.1 wide, black keys down to y 311.
+    auto& e = openEditor();
+    ASSERT_EQ (e.keyboardArea(), juce::Rectangle<int> (534, 254, 330, 92));
     const juce::Colour lit (0xff0173ca), whiteOff (0xff123044), blackOff (0xff0c2032);
-    const float kw = 210.0f / 7.0f;
+    const float kw = 330.0f / 7.0f;
     const int whiteOf[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
     const float blackBoundary[12] = {0, 1, 0, 2, 0, 0, 4, 0, 5, 0, 6, 0};
     auto keyPixel = [&] (const juce::Image& image, int semitone)
@@ -120,7 +126,6 @@ TEST_F (EditorDrawing, KeyboardLightsTheEvenStepsFromTheRoot)
         {12, {0, 2, 22}, {11, 0, 10}},                    // root B wraps around
         {5, {2, 6, 10, 13, 16, 20, 23}, {5, 7, 9, 0, 2}}, // the default Sikah steps on root E
     };
-    auto& e = openEditor();
     for (auto& c : cases)
     {
         e.rootBox.setSelectedId (c.rootId, juce::sendNotificationSync);
@@ -253,7 +258,7 @@ TEST_F (EditorDrawing, TextsFitTheirBoxesInBothLanguages)
     ASSERT_NE (boxLabel, nullptr);
     EXPECT_FLOAT_EQ (boxLabel->getFont().getHeight(), 15.0f);
     EXPECT_EQ (boxLabel->getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ (boxLabel->getBounds(), juce::Rectangle<int> (10, 1, 210 - 26, 26 - 2));
+    EXPECT_EQ (boxLabel->getBounds(), juce::Rectangle<int> (10, 1, 330 - 26, 26 - 2));
     for (const auto& entry : kMaqamat)
         for (const char* name : {entry.nameAr, entry.nameEn})
         {

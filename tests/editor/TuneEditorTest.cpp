@@ -69,20 +69,20 @@ struct ParameterChangeCounter : juce::AudioProcessorListener
 TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
 {
     auto& e = openEditor();
-    EXPECT_EQ (e.getBounds(), Rectangle<int> (0, 0, 760, 506));
-    EXPECT_FALSE (e.isResizable());
+    EXPECT_EQ (e.getBounds(), Rectangle<int> (0, 0, 880, 506));
+    EXPECT_TRUE (e.isResizable()); // see EditorScaleTest
 
     const std::pair<juce::Component*, Rectangle<int>> expected[] = {
-        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 352, 30}},
-        {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {576, 15, 60, 24}},
-        {&e.lowLatencyButton, {640, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 112, 16}},
+        {&e.titleLabel, {12, 12, 190, 30}},        {&e.versionLabel, {212, 12, 472, 30}},
+        {&e.detectButton, {212, 15, 72, 24}},      {&e.languageButton, {696, 15, 60, 24}},
+        {&e.lowLatencyButton, {760, 15, 106, 24}}, {&e.correctionLabel, {12, 234, 112, 16}},
         {&e.amountKnob, {18, 252, 100, 130}},      {&e.vibratoLabel, {132, 234, 88, 16}},
         {&e.vibratoKnob, {136, 252, 80, 130}},     {&e.speedLabel, {220, 234, 92, 16}},
         {&e.speedKnob, {224, 252, 84, 130}},       {&e.naturalLabel, {312, 234, 88, 16}},
         {&e.naturalKnob, {316, 252, 80, 130}},     {&e.rootLabel, {410, 234, 110, 16}},
         {&e.rootBox, {414, 252, 102, 26}},         {&e.tuningSlider, {414, 288, 102, 26}},
-        {&e.scaleLabel, {530, 234, 218, 16}},      {&e.maqamBox, {534, 354, 210, 26}},
-        {e.scaleBar.get(), {12, 392, 736, 102}},
+        {&e.scaleLabel, {530, 234, 338, 16}},      {&e.maqamBox, {534, 354, 330, 26}},
+        {e.scaleBar.get(), {12, 392, 856, 102}},
     };
     for (auto& [component, bounds] : expected)
     {
@@ -92,9 +92,9 @@ TEST_F (TuneEditorTest, LayoutAtTheFixedSize)
         EXPECT_EQ (component->getParentComponent(), &e);
     }
 
-    EXPECT_EQ (e.meterArea(), Rectangle<int> (12, 48, 736, 176));
-    EXPECT_EQ (e.panelArea(), Rectangle<int> (12, 234, 736, 150));
-    EXPECT_EQ (e.keyboardArea(), Rectangle<int> (534, 254, 210, 92));
+    EXPECT_EQ (e.meterArea(), Rectangle<int> (12, 48, 856, 176));
+    EXPECT_EQ (e.panelArea(), Rectangle<int> (12, 234, 856, 150));
+    EXPECT_EQ (e.keyboardArea(), Rectangle<int> (534, 254, 330, 92));
 }
 
 TEST_F (TuneEditorTest, TextsAndFonts)

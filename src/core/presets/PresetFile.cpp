@@ -8,5 +8,6 @@ std::string PresetFile::text (TuneProcessor& processor)
     if (xml == nullptr)
         return {};
     xml->removeAttribute (TuneProcessor::stateGraphAttribute);
+    xml->removeAttribute (TuneProcessor::stateEditorScaleAttribute); // a preset keeps the sound, not the window
     return xml->toString().toStdString();
 }

@@ -16,7 +16,7 @@ const ElementRule stateRule{
     "PARAMS",
     nullptr,
     1,
-    {{"graph", Check::exactlyOne, false, false}},
+    {{"graph", Check::exactlyOne, false, false}, {"editorScale", Check::finiteNumber, false, false}},
     {
         {"PARAM",
          "id",

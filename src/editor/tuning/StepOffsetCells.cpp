@@ -39,12 +39,30 @@ void StepOffsetCells::drawMark (juce::Graphics& g, juce::Rectangle<float> cell, 
     // A tick at the right edge, up to 14 px from the middle at 50 cents.
     const float y = cell.getCentreY() - cents / StepOffsets::maxCents * 14.0f;
     g.setColour (kMarkColour);
-    g.fillRect (juce::Rectangle<float> (cell.getRight() - 5.0f, y - 1.0f, 4.0f, 2.0f));
+    const auto column = tickColumn (cell);
+    g.fillRect (juce::Rectangle<float> (column.getX(), y - 1.0f, column.getWidth(), 2.0f));
 
     g.setColour (cellOn ? juce::Colour (0xff052a44) : juce::Colour (0xffc9ced4));
     g.setFont (editorFont (8.0f));
-    g.drawText (format (cents), cell.withTop (cell.getBottom() - 10.0f).toNearestInt(),
-                juce::Justification::centred, false);
+    g.drawText (format (cents), valueLine (cell).toNearestInt(), juce::Justification::centred, false);
+}
+
+juce::Rectangle<float> StepOffsetCells::tickColumn (juce::Rectangle<float> cell)
+{
+    return cell.withLeft (cell.getRight() - 4.0f).withTrimmedRight (1.0f);
+}
+
+juce::Rectangle<float> StepOffsetCells::valueLine (juce::Rectangle<float> cell)
+{
+    return cell.withTop (cell.getBottom() - 10.0f);
+}
+
+juce::Rectangle<float> StepOffsetCells::nameArea (juce::Rectangle<float> cell, float cents)
+{
+    auto area = cell.reduced (2.0f, 0.0f);
+    if (cents != 0.0f)
+        area = area.withRight (tickColumn (cell).getX() - 1.0f).withBottom (valueLine (cell).getY());
+    return area;
 }
 
 int StepOffsetCells::editingColumn() const

@@ -21,6 +21,14 @@ public:
         (up for a raised step) and the signed value at the bottom. */
     static void drawMark (juce::Graphics&, juce::Rectangle<float> cell, float cents, bool cellOn);
 
+    /** Where a cell's mark draws its tick (a column at the cell's right edge) and its value (a line at
+        the bottom); the step's name keeps clear of both (nameArea). */
+    static juce::Rectangle<float> tickColumn (juce::Rectangle<float> cell);
+    static juce::Rectangle<float> valueLine (juce::Rectangle<float> cell);
+    /** Where the step's name goes in a cell with this offset: all of it but a margin at each side, and
+        without the mark's tick column and value line when the offset is not 0. */
+    static juce::Rectangle<float> nameArea (juce::Rectangle<float> cell, float cents);
+
     /** "+3.5", "-10", "+0.1": whole cents without a decimal. */
     static juce::String format (float cents);
 

@@ -36,7 +36,7 @@ TEST_F (GraphEditor, ButtonInTheHeaderSwitchesTheMeterAreaAndTheSavedFlag)
 {
     auto& e = openEditor();
     EXPECT_EQ (e.graphButton.getBounds(), juce::Rectangle<int> (288, 15, 72, 24));
-    EXPECT_EQ (e.versionLabel.getBounds(), juce::Rectangle<int> (212, 12, 352, 30)) << "keeps its place";
+    EXPECT_EQ (e.versionLabel.getBounds(), juce::Rectangle<int> (212, 12, 472, 30)) << "keeps its place";
     // Left of the version text, which the label right-justifies.
     const float textLeft = (float) e.versionLabel.getRight() - e.versionLabel.getBorderSize().getRight() -
                            e.versionLabel.getFont().getStringWidthFloat (e.versionLabel.getText());

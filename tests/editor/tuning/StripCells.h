@@ -1,12 +1,15 @@
 #pragma once
 
+#include "editor/CentsScaleBar.h"
+
 namespace editortest
 {
-/** Where the step strip's scale cells are at the default size: column k of the scale row spans
-    x = 48 + 28.67 k .. + 28.67; the row spans y = 60..102. */
+/** A row of the step strip's scale cells (at the strip's usual height, 102: the row spans y = 60..102). */
 constexpr int kScaleRowY = 80;
-inline int scaleColumnX (int k)
+
+/** The middle of column k of a strip. */
+inline int scaleColumnX (const CentsScaleBar& bar, int k)
 {
-    return 48 + (int) (28.67 * k + 14.0);
+    return (int) bar.cellArea (k, true).getCentreX();
 }
 } // namespace editortest

@@ -94,37 +94,40 @@ TEST_F (StripWithOffsets, EditingOnTheScaleCells)
 {
     const bool before = stepOn (5);
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
-    withOffsets.mouseDown (event (editortest::scaleColumnX (5), editortest::kScaleRowY, alt));
-    withOffsets.mouseDrag (
-        event (editortest::scaleColumnX (5), editortest::kScaleRowY - 20, alt)); // 20 px up: +10 cents
+    withOffsets.mouseDown (event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY, alt));
+    withOffsets.mouseDrag (event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY - 20,
+                                  alt)); // 20 px up: +10 cents
     EXPECT_FLOAT_EQ (offset (5), 10.0f);
     const auto shift =
         juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
-    withOffsets.mouseDrag (
-        event (editortest::scaleColumnX (5), editortest::kScaleRowY - 18, shift)); // 2 px down, fine: -0.1
+    withOffsets.mouseDrag (event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY - 18,
+                                  shift)); // 2 px down, fine: -0.1
     EXPECT_FLOAT_EQ (offset (5), 9.9f);
-    withOffsets.mouseDrag (
-        event (editortest::scaleColumnX (5), editortest::kScaleRowY + 400, alt)); // far down: clamped
+    withOffsets.mouseDrag (event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY + 400,
+                                  alt)); // far down: clamped
     EXPECT_FLOAT_EQ (offset (5), -50.0f);
-    withOffsets.mouseUp (event (editortest::scaleColumnX (5), editortest::kScaleRowY + 400, alt));
+    withOffsets.mouseUp (
+        event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY + 400, alt));
     EXPECT_EQ (stepOn (5), before);
 
     juce::MouseWheelDetails notch{0.0f, 0.25f, false, false, false};
-    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY), notch);
-    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY), notch);
-    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), editortest::kScaleRowY,
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (withOffsets, 9), editortest::kScaleRowY),
+                                notch);
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (withOffsets, 9), editortest::kScaleRowY),
+                                notch);
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (withOffsets, 9), editortest::kScaleRowY,
                                        juce::ModifierKeys (juce::ModifierKeys::shiftModifier)),
                                 {0.0f, -0.25f, false, false, false});
     EXPECT_FLOAT_EQ (offset (9), 1.9f);
-    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (9), 30),
+    withOffsets.mouseWheelMove (event (editortest::scaleColumnX (withOffsets, 9), 30),
                                 notch); // the bypass row: not an offset
     EXPECT_FLOAT_EQ (offset (9), 1.9f);
 
-    withOffsets.mouseDoubleClick (event (editortest::scaleColumnX (9), editortest::kScaleRowY));
+    withOffsets.mouseDoubleClick (event (editortest::scaleColumnX (withOffsets, 9), editortest::kScaleRowY));
     EXPECT_EQ (offset (9), 0.0f);
     EXPECT_EQ (offset (5), -50.0f);
 
-    withOffsets.mouseDown (event (editortest::scaleColumnX (5), editortest::kScaleRowY));
+    withOffsets.mouseDown (event (editortest::scaleColumnX (withOffsets, 5), editortest::kScaleRowY));
     EXPECT_NE (stepOn (5), before);
 }
 

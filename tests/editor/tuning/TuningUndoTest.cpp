@@ -86,25 +86,28 @@ TEST_F (TuningUndo, EachTuningActionIsOneStepForStepsAndOffsets)
          [&] (TuneEditor& e)
          {
              auto& strip = *e.scaleBar;
-             strip.mouseDown (event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY, alt));
+             strip.mouseDown (
+                 event (strip, editortest::scaleColumnX (strip, 7), editortest::kScaleRowY, alt));
              for (int dy = 4; dy <= 20; dy += 4)
                  strip.mouseDrag (
-                     event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY - dy, alt));
-             strip.mouseUp (event (strip, editortest::scaleColumnX (7), editortest::kScaleRowY - 20, alt));
+                     event (strip, editortest::scaleColumnX (strip, 7), editortest::kScaleRowY - dy, alt));
+             strip.mouseUp (
+                 event (strip, editortest::scaleColumnX (strip, 7), editortest::kScaleRowY - 20, alt));
          }},
         {"wheel notches on one cell",
          [&] (TuneEditor& e)
          {
              auto& strip = *e.scaleBar;
              for (int i = 0; i < 3; ++i)
-                 strip.mouseWheelMove (event (strip, editortest::scaleColumnX (14), editortest::kScaleRowY),
-                                       {0.0f, 0.25f, false, false, false});
+                 strip.mouseWheelMove (
+                     event (strip, editortest::scaleColumnX (strip, 14), editortest::kScaleRowY),
+                     {0.0f, 0.25f, false, false, false});
          }},
         {"an offset reset by double-click",
          [&] (TuneEditor& e)
          {
              e.scaleBar->mouseDoubleClick (
-                 event (*e.scaleBar, editortest::scaleColumnX (3), editortest::kScaleRowY));
+                 event (*e.scaleBar, editortest::scaleColumnX (*e.scaleBar, 3), editortest::kScaleRowY));
          }},
         {"a maqam choice", [&] (TuneEditor& e)
          { e.maqamBox.setSelectedId (maqamIndexOf ("Kurd") + 1, juce::sendNotificationSync); }},
