@@ -29,7 +29,6 @@ juce::Rectangle<float> CentsScaleBar::cellArea (int column, bool scaleRow) const
     return {labelWidth + (float) column * cw + 1.0f, top, cw - 2.0f, rowH - 1.0f};
 }
 
-
 void CentsScaleBar::paint (juce::Graphics& g)
 {
     const int root = rootIndex();

@@ -49,7 +49,7 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
 read -r left top width height <<<"$(convert "$shot" -fill black +opaque "#08090B" -fill white -opaque "#08090B" \
     -trim -format "%[fx:page.x] %[fx:page.y] %w %h" info:)"
 echo "editor background found at ${left},${top}, ${width} x ${height}"
-[ "$width" -eq 760 ] && [ "$height" -eq 506 ] || { echo "expected a 760 x 506 editor"; exit 1; }
+[ "$width" -eq 880 ] && [ "$height" -eq 506 ] || { echo "expected an 880 x 506 editor"; exit 1; }
 
 pixel() { convert "$shot" -format "%[hex:p{$(($left + $1)),$(($top + $2))}]" info: | cut -c1-6; }
 expect() {
@@ -74,10 +74,10 @@ golden_pixel() { convert "$golden" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; 
 near 125 240 "$(golden_pixel 125 240)" "panel gradient, top"
 near 125 375 "$(golden_pixel 125 375)" "panel gradient, bottom"
 
-convert "$shot" -crop "760x506+${left}+${top}" +repage "$artefacts/app_editor.png"
+convert "$shot" -crop "880x506+${left}+${top}" +repage "$artefacts/app_editor.png"
 # Mean absolute error over the whole editor, 0..1. The middle of the meter is left out: with no audio
 # device on this machine the app says so there after two seconds.
-mask='rectangle 72,98 687,173'
+mask='rectangle 72,98 807,173'
 convert "$artefacts/app_editor.png" -fill black -draw "$mask" "$work/app_masked.png"
 convert "$golden" -fill black -draw "$mask" "$work/golden_masked.png"
 # compare exits 1 whenever the images differ at all; the threshold below is what decides.

@@ -51,7 +51,7 @@ read -r left top <"$work/editor_at.txt"
 
 # Pixels of the editor that differ between two screenshots.
 changed() {
-    compare -metric AE -fuzz 2% "$artefacts/$1" "$artefacts/$2" -crop "760x506+${left}+${top}" null: 2>&1 |
+    compare -metric AE -fuzz 2% "$artefacts/$1" "$artefacts/$2" -crop "880x506+${left}+${top}" null: 2>&1 |
         sed -E 's/^([0-9]+).*/\1/' || true
 }
 shown=$(changed idle_before_hover.png idle_hover.png)
