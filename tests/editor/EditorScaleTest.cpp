@@ -1,6 +1,7 @@
 #include "editor/EditorScale.h"
 #include "../core/StateBlobs.h"
 #include "EditorTestSupport.h"
+#include "core/presets/PresetFile.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,8 @@ TEST_F (ScaledEditor, TheSizeIsSavedWithTheStateAndOlderStatesOpenAtTheDesignSiz
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("editorScale"), "1.5");
+    // A preset keeps the sound, not the window.
+    EXPECT_FALSE (juce::String (PresetFile::text (processor)).contains ("editorScale"));
     closeEditor();
 
     // What each saved attribute opens the editor at, within the pixel the aspect ratio may move.

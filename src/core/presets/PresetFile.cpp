@@ -8,6 +8,6 @@ std::string PresetFile::text (TuneProcessor& processor)
     if (xml == nullptr)
         return {};
     xml->removeAttribute (TuneProcessor::stateGraphAttribute);
-    xml->removeAttribute (TuneProcessor::stateEditorScaleAttribute); // a preset keeps the sound, not the window
+    xml->removeAttribute (TuneProcessor::stateEditorScaleAttribute);
     return xml->toString().toStdString();
 }
