@@ -1,3 +1,4 @@
+#include "CatalogueTakes.h"
 #include "DetectCommand.h"
 #include "ModulatingTakes.h"
 #include "RenderTestFiles.h"
@@ -12,18 +13,6 @@
 namespace detecttimelinetest
 {
 using RenderTestFiles::ScratchFolder;
-
-MaqamTakes::Spec sectionOf (const char* maqam, double tonicHz, double seconds, std::uint32_t seed)
-{
-    const auto& m = kMaqamat[(size_t) maqamIndexOf (maqam)];
-    MaqamTakes::Spec spec;
-    spec.degreeCents.assign (m.cents.begin(), m.cents.end());
-    spec.tonicCents = DetectCatalogue::tonicCents (m);
-    spec.tonicHz = tonicHz;
-    spec.seconds = seconds;
-    spec.seed = seed;
-    return spec;
-}
 
 juce::var detectJson (const juce::File& file, std::string& err)
 {
@@ -47,8 +36,8 @@ bool namesInclude (const juce::var& names, const char* en)
 TEST (DetectTimeline, JsonSectionsCarryTheDocumentedFields)
 {
     ScratchFolder folder;
-    const auto take =
-        ModulatingTakes::contour ({sectionOf ("Bayati", 293.7, 40.0, 3), sectionOf ("Saba", 293.7, 40.0, 4)});
+    const auto take = ModulatingTakes::contour (
+        {CatalogueTakes::spec ("Bayati", 293.7, 40.0, 3), CatalogueTakes::spec ("Saba", 293.7, 40.0, 4)});
     ASSERT_TRUE (RenderTestFiles::write (folder.file ("take.wav"),
                                          {ModulatingTakes::render (take, 44100.0, 9)}, 44100.0, 16));
     std::string err;
@@ -86,7 +75,7 @@ TEST (DetectTimeline, JsonSectionsCarryTheDocumentedFields)
 TEST (DetectTimeline, ATakeTooShortIsOneSectionWithItsReason)
 {
     ScratchFolder folder;
-    const auto take = ModulatingTakes::contour ({sectionOf ("Hijaz", 220.0, 20.0, 5)});
+    const auto take = ModulatingTakes::contour ({CatalogueTakes::spec ("Hijaz", 220.0, 20.0, 5)});
     ASSERT_TRUE (RenderTestFiles::write (folder.file ("take.wav"),
                                          {ModulatingTakes::render (take, 44100.0, 2)}, 44100.0, 16));
     std::string err;

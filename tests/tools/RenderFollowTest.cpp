@@ -1,3 +1,4 @@
+#include "CatalogueTakes.h"
 #include "ModulatingTakes.h"
 #include "RenderOptions.h"
 #include "RenderTestFiles.h"
@@ -10,18 +11,6 @@
 
 namespace renderfollowtest
 {
-MaqamTakes::Spec sectionIn (const char* maqam, double tonicHz, double seconds, std::uint32_t seed)
-{
-    const auto& m = kMaqamat[(size_t) maqamIndexOf (maqam)];
-    MaqamTakes::Spec spec;
-    spec.degreeCents.assign (m.cents.begin(), m.cents.end());
-    spec.tonicCents = DetectCatalogue::tonicCents (m);
-    spec.tonicHz = tonicHz;
-    spec.seconds = seconds;
-    spec.seed = seed;
-    return spec;
-}
-
 // Bayati, then Saba, on D: each section is corrected onto its own steps (Saba's fourth, G flat,
 // stays G flat, where the whole take's Bayati would pull it to G), the timeline is printed and
 // written as CSV, and the plot is drawn.
@@ -29,8 +18,8 @@ TEST (RenderFollow, CorrectsEachSectionOntoItsOwnSteps)
 {
     RenderTestFiles::ScratchFolder folder;
     const double d = 293.66;
-    const auto take =
-        ModulatingTakes::contour ({sectionIn ("Bayati", d, 35.0, 21), sectionIn ("Saba", d, 35.0, 22)});
+    const auto take = ModulatingTakes::contour (
+        {CatalogueTakes::spec ("Bayati", d, 35.0, 21), CatalogueTakes::spec ("Saba", d, 35.0, 22)});
     ASSERT_TRUE (RenderTestFiles::write (folder.file ("in.wav"), {ModulatingTakes::render (take, 44100.0, 4)},
                                          44100.0, 24));
     const auto r = RenderTestFiles::run (

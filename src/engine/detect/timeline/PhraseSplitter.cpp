@@ -62,12 +62,7 @@ bool PhraseSplitter::push (double hz, double confidence)
         current.stableSeconds += 1.0 / perSecond;
     }
     if (out.resting && open)
-    {
-        current.rested = true;
-        current.endingCents = pitchClassOf (out.restingCents);
-        current.endingWeight = std::min (out.restingSeconds, longestEndingSeconds) *
-                               (out.restingDescended ? 1.0 : halfCloseWeight);
-    }
+        noteEnding (out);
     if (open && unvoicedRun == restAnalyses)
     {
         close();
@@ -82,14 +77,17 @@ bool PhraseSplitter::finish()
     if (!open)
         return false;
     if (out.resting)
-    {
-        current.rested = true;
-        current.endingCents = pitchClassOf (out.restingCents);
-        current.endingWeight = std::min (out.restingSeconds, longestEndingSeconds) *
-                               (out.restingDescended ? 1.0 : halfCloseWeight);
-    }
+        noteEnding (out);
     close();
     return true;
+}
+
+void PhraseSplitter::noteEnding (const StablePitchFilter::Output& out)
+{
+    current.rested = true;
+    current.endingCents = pitchClassOf (out.restingCents);
+    current.endingWeight =
+        std::min (out.restingSeconds, longestEndingSeconds) * (out.restingDescended ? 1.0 : halfCloseWeight);
 }
 
 void PhraseSplitter::close()

@@ -59,4 +59,5 @@ private:
     Phrase current, closed;
 
     void close();
+    void noteEnding (const StablePitchFilter::Output& out);
 };
