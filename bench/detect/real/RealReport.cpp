@@ -9,10 +9,12 @@
 // Options: --data DIR, --threads N, --rate HZ, --limit N (recordings), --per-makam, --misses,
 // --conditions whole,excerpt,first2,windows, --cache DIR (keeps the tracker's analyses there, outside the
 // repository, so a second run only detects), --cached-only (only recordings already in the cache),
-// --skip-fold K (leaves fold K out: development runs)
+// --skip-fold K (leaves fold K out: development runs), --timeline (the timeline on whole recordings, see
+// RealTimeline.h)
 
 #include "RealData.h"
 #include "RealEvaluation.h"
+#include "RealTimeline.h"
 #include "Resynthesis.h"
 
 #include "core/detect/DetectCatalogue.h"
@@ -106,6 +108,7 @@ int main (int argc, char** argv)
     std::string cache;
     int skipFold = -1;
     bool cachedOnly = false;
+    bool timeline = false; // the timeline's report on whole recordings instead of the detector's
     std::vector<RealEvaluation::Variant> sweep;
     std::string conditions = "whole,excerpt,first2,windows";
     for (int i = 1; i < argc; ++i)
@@ -167,11 +170,16 @@ int main (int argc, char** argv)
             perMakam = true;
         else if (a == "--misses")
             misses = true;
+        else if (a == "--timeline")
+        {
+            timeline = true;
+            conditions = "whole";
+        }
         else
         {
             std::fprintf (stderr,
                           "usage: %s [--data DIR] [--threads N] [--rate HZ] [--limit N] [--conditions LIST] "
-                          "[--cache DIR] [--skip-fold K] [--per-makam] [--misses]\n",
+                          "[--cache DIR] [--skip-fold K] [--per-makam] [--misses] [--timeline]\n",
                           argv[0]);
             return 2;
         }
@@ -292,6 +300,11 @@ int main (int argc, char** argv)
         "at %.0f Hz, tracked in %.0f s on %d threads\n",
         recordings.size(), pieces.size(), audioSeconds / 3600.0, rate, trackSeconds, threads);
 
+    if (timeline)
+    {
+        RealTimeline::report (recordings, mapping, pieces, threads);
+        return 0;
+    }
     RealEvaluation::Options options;
     // --sweep: a grid of the tonic weights, each fold's chosen on the other four (development).
     for (const auto& v : sweep)
