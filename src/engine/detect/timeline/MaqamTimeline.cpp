@@ -53,7 +53,19 @@ MaqamTimeline::Section MaqamTimeline::detectSection (std::int64_t first, std::in
     s.stableSeconds = r.stableSeconds;
     if (r.numCandidates > 0 && !r.scaleIncomplete)
     {
-        s.candidate = r.candidates[0];
+        // A section without the take's final tells its tonic by its phrase endings alone, often resting
+        // on the dominant: among the candidates within the confidences' softmax width of the best, the
+        // one on the whole take's tonic is taken.
+        int chosen = 0;
+        const double wholeTonic = whole.candidates[0].tonicCents;
+        for (int i = 0; i < r.numCandidates; ++i)
+            if (r.candidates[i].score >= r.candidates[0].score - detector.confidenceSpread &&
+                std::abs (std::remainder (r.candidates[i].tonicCents - wholeTonic, 1200.0)) <= 25.0)
+            {
+                chosen = i;
+                break;
+            }
+        s.candidate = r.candidates[chosen];
         s.uncertain = r.uncertain;
     }
     else

@@ -14,6 +14,14 @@ double gaussianPerCent (double distance, double sigma)
 }
 } // namespace
 
+int ScaleKeys::degreesIn (std::uint32_t mask)
+{
+    int n = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++n;
+    return n;
+}
+
 std::uint32_t ScaleKeys::rotate (std::uint32_t mask, int r)
 {
     r = ((r % Detect::numSteps) + Detect::numSteps) % Detect::numSteps;
@@ -79,9 +87,7 @@ void ScaleKeys::prepare (const Detect::ScaleEntry* entries, int numEntries)
     densities.assign ((size_t) masks.size() * bins, 0.0f);
     for (size_t k = 0; k < masks.size(); ++k)
     {
-        int numDegrees = 0;
-        for (int s = 0; s < Detect::numSteps; ++s)
-            numDegrees += (masks[k] >> s) & 1u;
+        const int numDegrees = degreesIn (masks[k]);
         for (int b = 0; b < bins; ++b)
         {
             const double x = (b + 0.5) * binCents;

@@ -16,7 +16,9 @@
     detector's scorer: each degree equally likely, a singer's scatter around it (a Gaussian of
     semitoneSigmaCents, neutralSigmaCents on the quarter tones, which singers place anywhere within
     about 40 cents), and a thin uniform background. logDensity() tabulates it over pitch classes in
-    bins of binCents relative to the grid. prepare() allocates; nothing else does. */
+    bins of binCents relative to the grid.
+
+    prepare() allocates; nothing else does. */
 class ScaleKeys
 {
 public:
@@ -60,6 +62,9 @@ public:
         (0 = C ... 11 = B) and the A4 that put it at gridCents (the grid's offset from A4 = 440 Hz,
         -50..50 cents), the tonic's pitch class. Confidences are left at 0. */
     static Detect::Candidate candidate (const Place& place, double gridCents);
+
+    /** The steps a mask holds. */
+    static int degreesIn (std::uint32_t mask);
 
     /** Rotates a mask of 24 steps up by r steps. */
     static std::uint32_t rotate (std::uint32_t mask, int r);

@@ -10,6 +10,12 @@ constexpr double endingDecay = 0.75;            // per phrase: endings a few phr
 constexpr double referenceBonus = 1.0;          // the reference tonic counts as a second of endings
 constexpr double sectionEvidenceSeconds = 10.0; // as the detector's evidence measure
 
+/** One set holds the other (or they are equal). */
+bool nested (std::uint32_t a, std::uint32_t b)
+{
+    return (a & ~b) == 0 || (b & ~a) == 0;
+}
+
 int quarterToneOnGrid (double pitchClassCents, double gridCents)
 {
     return Detect::wrapBin (std::llround ((pitchClassCents - gridCents) / 50.0) * 50) / 50;
@@ -22,8 +28,11 @@ void SectionFollower::prepare (const Detect::ScaleEntry* entries, int numEntries
     scaleKeys.prepare (entries, numEntries);
     splitter.prepare (perSecond);
     cost.assign ((size_t) scaleKeys.numKeys(), 0.0);
-    start.assign (cost.size(), 0);
-    stableAt.assign (cost.size(), 0.0);
+    phraseLL.assign (cost.size(), 0.0);
+    trail.assign (cost.size(), 0.0);
+    peakGap.assign (cost.size(), 0.0);
+    peakAt.assign (cost.size(), 0);
+    peakStable.assign (cost.size(), 0.0);
     binned.assign (ScaleKeys::bins, 0.0f);
     reset();
 }
@@ -32,8 +41,12 @@ void SectionFollower::reset()
 {
     splitter.reset();
     std::fill (cost.begin(), cost.end(), 0.0);
-    std::fill (start.begin(), start.end(), 0);
-    std::fill (stableAt.begin(), stableAt.end(), 0.0);
+    std::fill (trail.begin(), trail.end(), 0.0);
+    std::fill (peakGap.begin(), peakGap.end(), 0.0);
+    std::fill (peakAt.begin(), peakAt.end(), 0);
+    std::fill (peakStable.begin(), peakStable.end(), 0.0);
+    sectionStart = 0;
+    sectionStable = 0.0;
     std::fill (std::begin (endings), std::end (endings), 0.0f);
     bestCost = 0.0;
     stableHeard = 0.0;
@@ -101,8 +114,7 @@ void SectionFollower::beginPhrase (const PhraseSplitter::Phrase& phrase)
     if (phrase.rested)
         endings[quarterToneOnGrid (phrase.endingCents, gridCents)] += (float) phrase.endingWeight;
     pendingSwitch = bestCost + switchCost();
-    pendingFirst = phrase.firstAnalysis;
-    pendingStableBefore = stableHeard;
+    pendingEnd = phrase.lastAnalysis + 1;
     stableHeard += phrase.stableSeconds;
     pendingKey = 0;
 }
@@ -113,13 +125,8 @@ void SectionFollower::scoreSlice (int count)
     for (int k = pendingKey; k < last; ++k)
     {
         auto& c = cost[(size_t) k];
-        if (pendingSwitch < c)
-        {
-            c = pendingSwitch;
-            start[(size_t) k] = pendingFirst;
-            stableAt[(size_t) k] = pendingStableBefore;
-        }
-        c -= scaleKeys.logLikelihood (k, binned.data());
+        phraseLL[(size_t) k] = scaleKeys.logLikelihood (k, binned.data());
+        c = std::min (c, pendingSwitch) - phraseLL[(size_t) k];
     }
     pendingKey = last;
     if (pendingKey < scaleKeys.numKeys())
@@ -134,15 +141,38 @@ void SectionFollower::publish()
     for (int k = 1; k < scaleKeys.numKeys(); ++k)
         if (cost[(size_t) k] < cost[(size_t) best])
             best = k;
+    // A larger scale explains a smaller one's phrases as well (its extra degree unsung): within a
+    // quarter of a change, the smallest of them is the one sung.
+    const double floor = cost[(size_t) best];
+    for (int k = 0; k < scaleKeys.numKeys(); ++k)
+        if (cost[(size_t) k] <= floor + 0.25 * switchCost() &&
+            nested (scaleKeys.mask (k), scaleKeys.mask (best)) &&
+            ScaleKeys::degreesIn (scaleKeys.mask (k)) < ScaleKeys::degreesIn (scaleKeys.mask (best)))
+            best = k;
+    // How clearly it leads: over the best key that corrects differently (not a larger or smaller form of it).
     double second = std::numeric_limits<double>::infinity();
     for (int k = 0; k < scaleKeys.numKeys(); ++k)
-        if (k != best)
+        if (!nested (scaleKeys.mask (k), scaleKeys.mask (best)))
             second = std::min (second, cost[(size_t) k]);
     // Costs only matter relative to each other: kept near 0 so they never lose precision.
-    const double floor = cost[(size_t) best];
     for (auto& c : cost)
         c -= floor;
+    second -= floor;
     bestCost = 0.0;
+
+    // Where a key that takes over began: after the phrase where it trailed the sounding key the most
+    // (the change point of the running difference of their log-likelihoods since that one took over).
+    if (currentKey >= 0)
+        for (int k = 0; k < scaleKeys.numKeys(); ++k)
+        {
+            trail[(size_t) k] += phraseLL[(size_t) currentKey] - phraseLL[(size_t) k];
+            if (trail[(size_t) k] >= peakGap[(size_t) k])
+            {
+                peakGap[(size_t) k] = trail[(size_t) k];
+                peakAt[(size_t) k] = pendingEnd;
+                peakStable[(size_t) k] = stableHeard;
+            }
+        }
 
     auto& r = published;
     ++r.phrases;
@@ -151,14 +181,23 @@ void SectionFollower::publish()
         return;
     if (best != currentKey)
     {
-        r.changes += currentKey >= 0 ? 1u : 0u;
+        if (currentKey >= 0)
+        {
+            ++r.changes;
+            sectionStart = peakAt[(size_t) best];
+            sectionStable = peakStable[(size_t) best];
+        }
         currentKey = best;
+        std::fill (trail.begin(), trail.end(), 0.0);
+        std::fill (peakGap.begin(), peakGap.end(), 0.0);
+        std::fill (peakAt.begin(), peakAt.end(), pendingEnd);
+        std::fill (peakStable.begin(), peakStable.end(), stableHeard);
     }
     const int place = placeFor (scaleKeys, best, endings, referenceTonic);
     r.candidate = ScaleKeys::candidate (scaleKeys.place (best, place), gridCents);
-    r.startAnalysis = start[(size_t) best];
+    r.startAnalysis = sectionStart;
     r.heldSeconds = (double) (r.analyses - r.startAnalysis) / perSecond;
-    r.confidence = confidenceOf (second - floor, stableHeard - stableAt[(size_t) best]);
+    r.confidence = confidenceOf (second - cost[(size_t) best], stableHeard - sectionStable);
     r.candidate.confidence = r.candidate.tonicConfidence = r.candidate.maqamConfidence = r.confidence;
     r.known = true;
 }

@@ -18,7 +18,9 @@
     never changes the section, and a modulation does once its phrases have outweighed the change.
     Among the readings of the winning key (rotations of one step set sound the same), the tonic is
     the one the recent phrase endings rest on, the reference tonic (setReference) when they do not
-    point elsewhere.
+    point elsewhere; a larger scale that explains the phrases no better than a quarter of a change (its
+    extra degree unsung) gives way to the smaller one. A new section begins after the phrase where its
+    key trailed the sounding one the most (the change point of their running difference), at a rest.
 
     Threads: everything is called from the one thread that pushes (the audio thread, live); recent()
     is a plain struct to copy and hand over. prepare() allocates; reset(), setReference(), push() and
@@ -37,7 +39,7 @@ public:
             (and tonicConfidence, maqamConfidence: the same value) as below. tonicHz is 0. */
         Detect::Candidate candidate;
         double confidence = 0.0;        ///< 0..1: how clearly the recent phrases prefer it (see confidenceOf)
-        std::int64_t startAnalysis = 0; ///< where this section began (the first analysis of its first phrase)
+        std::int64_t startAnalysis = 0; ///< where this section began (just after the phrase before it)
         double heldSeconds = 0.0;       ///< from its start to the last phrase scored
         std::uint32_t changes = 0;      ///< how often the section changed since reset()
         std::uint32_t phrases = 0;      ///< phrases scored since reset()
@@ -94,18 +96,24 @@ private:
     PhraseSplitter splitter;
     double perSecond = 333.0;
     double gridCents = 0.0;
-    int referenceTonic = -1;           // quarter tones above C on the grid
-    std::vector<double> cost;          // per key: the cheapest path of sections ending in it
-    std::vector<std::int64_t> start;   // per key: where its last section began
-    std::vector<double> stableAt;      // per key: stable seconds heard before that section
+    int referenceTonic = -1;  // quarter tones above C on the grid
+    std::vector<double> cost; // per key: the cheapest path of sections ending in it
+    // Per key, against the sounding one: the most it trailed by since that one took over, where (the
+    // end of that phrase) and the stable seconds heard by then.
+    std::vector<double> phraseLL; // the phrase being scored, per key
+    std::vector<double> trail;    // its log-likelihood short of the sounding key's, summed
+    std::vector<double> peakGap;
+    std::vector<std::int64_t> peakAt;
+    std::vector<double> peakStable;
+    std::int64_t sectionStart = 0;
+    double sectionStable = 0.0;
     std::vector<float> binned;         // the phrase being scored, gathered on the grid
     float endings[Detect::numSteps]{}; // recent phrase endings by quarter tone on the grid, decaying
     double bestCost = 0.0;
     double stableHeard = 0.0;
     int pendingKey = -1; // next key to score; -1 when no phrase is pending
     double pendingSwitch = 0.0;
-    std::int64_t pendingFirst = 0;
-    double pendingStableBefore = 0.0;
+    std::int64_t pendingEnd = 0; // just after the last analysis of the phrase being scored
     int currentKey = -1;
     Recent published;
 
