@@ -209,16 +209,18 @@ int main (int argc, char** argv)
                           recordings.end());
 
     if (cachedOnly && !cache.empty())
-        recordings.erase (
-            std::remove_if (recordings.begin(), recordings.end(),
-                            [&] (const RealData::Recording& r)
-                            {
-                                RealEvaluation::Piece p;
-                                p.condition =
-                                    Condition::firstTwoMinutes; // written after the whole recording's
-                                return !std::ifstream (cachePath (cache, r.id, p, rate)).good();
-                            }),
-            recordings.end());
+        recordings.erase (std::remove_if (recordings.begin(), recordings.end(),
+                                          [&] (const RealData::Recording& r)
+                                          {
+                                              RealEvaluation::Piece p;
+                                              // The last piece written for a recording: the first two
+                                              // minutes, after the whole recording's (which --timeline alone
+                                              // reads).
+                                              p.condition =
+                                                  timeline ? Condition::whole : Condition::firstTwoMinutes;
+                                              return !std::ifstream (cachePath (cache, r.id, p, rate)).good();
+                                          }),
+                          recordings.end());
 
     // Track every excerpt once.
     const auto start = std::chrono::steady_clock::now();
