@@ -9,4 +9,5 @@ void TuneProcessor::analysed (const PsolaShifter& engine, std::int64_t sampleInd
     if (graphShown.load (std::memory_order_relaxed))
         graphFifo.push (pitchRecordOf (engine, sampleIndex));
     liveDetection.analysed (engine.periodTracker());
+    sungNotes.analysed (engine, sampleIndex);
 }

@@ -23,6 +23,7 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     liveDetection.prepare (sampleRate / shifter.hopSamples());
 
     compare.prepare (sampleRate);
+    sungNotes.prepare (sampleRate, shifter.hopSamples());
 
     // Never resized while audio runs: a longer block is processed in pieces of this size.
     const int capacity = std::max (samplesPerBlock, kMinWorkCapacity);
@@ -70,6 +71,7 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         for (const auto event : midi)
             takeMidiEvent (event.data, event.numBytes);
+        midi.clear(); // what came in is not sent on
         return;
     }
 
@@ -91,6 +93,8 @@ void TuneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
     processSpan (buffer, span, done, n - done);
 
+    // The notes sung in this block go out where the corrected voice has them (what came in is not sent on).
+    sungNotes.writeBlock (midi, n, shifter.latencySamples());
     publishReadouts();
 }
 
@@ -138,6 +142,7 @@ void TuneProcessor::writeEngineSettings()
     settings.vibratoHz = 5.5f;
     settings.natural = std::clamp (0.01f * finiteOr (naturalParam, 0.0f), 0.0f, 1.0f);
     shifter.setSettings (settings);
+    sungNotes.follow (settings.amount > 0.0f, finiteOr (tuningParam, 440.0f));
 }
 
 void TuneProcessor::followLowLatencySwitch()

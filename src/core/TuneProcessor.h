@@ -5,6 +5,7 @@
 #include "core/CompareSwitch.h"
 #include "core/detect/LiveDetection.h"
 #include "core/graph/PitchRecordFifo.h"
+#include "core/notes/SungNotesOut.h"
 #include "core/presets/PresetPrograms.h"
 #include "core/tuning/StepOffsets.h"
 #include "engine/PsolaShifter.h"
@@ -44,7 +45,8 @@ public:
     /** MIDI in: held notes as targets (the "MIDI Targets" parameter), program changes and bank selects
         (presets). Events apply at their sample within the block. */
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
+    /** The sung notes (SungNotesOut): every format has a MIDI output. */
+    bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
 
     /** The processor alone, as the command-line tools run it. The plug-in formats and the app create
@@ -85,6 +87,10 @@ public:
 
     /** Frequency of the root note in the octave C4..B4 of the current tuning. */
     double currentTonicHz() const;
+
+    /** Told of every sung-note event with its exact stamp (the renderer's MIDI file). Set only while audio
+        is stopped; called on the audio thread. nullptr for none. */
+    void setSungNoteListener (SungNotesOut::Listener* listener) { sungNotes.setListener (listener); }
 
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
@@ -173,6 +179,7 @@ private:
     PsolaShifter shifter;
     juce::AudioBuffer<float> workBuffer; ///< the mono mix the engine corrects in place; channel 1: its input
     CompareSwitch compare;
+    SungNotesOut sungNotes;
     uint32_t appliedScaleMask = 0; ///< bit k = step k, as given to the engine
     uint32_t appliedBypassMask = 0;
     uint32_t pendingScaleMask = 0; ///< masks read in the previous block

@@ -9,6 +9,7 @@
 #include "RenderOptions.h"
 #include "RenderSummary.h"
 #include "Renderer.h"
+#include "SungNotesFile.h"
 #include "TimelineReport.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
@@ -228,6 +229,8 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         targets.push_back ({"--timeline-csv", cwd.getChildFile (options.timelineCsvPath)});
     if (options.plotPath.isNotEmpty())
         targets.push_back ({"--plot", cwd.getChildFile (options.plotPath)});
+    if (options.midiOutPath.isNotEmpty())
+        targets.push_back ({"--midi-out", cwd.getChildFile (options.midiOutPath)});
     for (size_t i = 0; i < targets.size(); ++i)
     {
         if (sameFile (targets[i].file, inputFile))
@@ -305,11 +308,21 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             return badInput ("cannot write in " + t.file.getParentDirectory().getFullPathName());
     }
     auto& audioFile = *pending[0];
-    PendingFile* csvFile = options.pitchCsvPath.isNotEmpty() ? pending[1].get() : nullptr;
-    PendingFile* timelineFile = options.timelineCsvPath.isNotEmpty()
-                                    ? pending[options.pitchCsvPath.isNotEmpty() ? 2 : 1].get()
-                                    : nullptr;
-    PendingFile* plotFile = options.plotPath.isNotEmpty() ? pending.back().get() : nullptr;
+    // Each file beside OUTPUT by the option that asked for it.
+    const auto pendingFor = [&] (const char* what) -> PendingFile*
+    {
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].what == what)
+                return pending[i].get();
+        return nullptr;
+    };
+    PendingFile* csvFile = pendingFor ("--pitch-csv");
+    PendingFile* timelineFile = pendingFor ("--timeline-csv");
+    PendingFile* plotFile = pendingFor ("--plot");
+    PendingFile* midiFile = pendingFor ("--midi-out");
+    SungNotesFile sungNotes;
+    if (midiFile != nullptr)
+        processor.setSungNoteListener (&sungNotes);
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
         outputFormat->createWriterFor (audioFile.stream.get(), reader->sampleRate, reader->numChannels, bits,
@@ -338,6 +351,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
         settings.midiIn = &midiTargets.events;
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
+    processor.setSungNoteListener (nullptr);
 
     if (outcome.status == RenderOutcome::Status::cancelled)
         return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
@@ -402,6 +416,17 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
             !(plotFile->stream->flush(), plotFile->stream->getStatus().wasOk()))
             return complain ("writing the plot failed", exitFailed);
         plotFile->stream.reset();
+    }
+
+    if (midiFile != nullptr)
+    {
+        // Stamps count input samples: the file lines up with OUTPUT as written.
+        const long long shift = options.keepLatency ? outcome.latencySamples : 0;
+        const auto smf = sungNotes.midiFile (reader->sampleRate, shift, outcome.samplesWritten);
+        if (!smf.writeTo (*midiFile->stream, 1) ||
+            !(midiFile->stream->flush(), midiFile->stream->getStatus().wasOk()))
+            return complain ("writing the MIDI file failed", exitFailed);
+        midiFile->stream.reset();
     }
 
     if (env.interrupt != nullptr && env.interrupt->load())

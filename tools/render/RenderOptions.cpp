@@ -165,10 +165,10 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         }
 
         static const juce::StringArray valued{
-            "--maqam",        "--root",        "--tuning", "--amount", "--speed",     "--vibrato",
-            "--mix",          "--set",         "--state",  "--block",  "--pitch-csv", "--plot",
-            "--plot-size",    "--bits",        "--scl",    "--offset", "--natural",   "--min-confidence",
-            "--timeline-csv", "--midi-targets"};
+            "--maqam",        "--root",         "--tuning",  "--amount", "--speed",     "--vibrato",
+            "--mix",          "--set",          "--state",   "--block",  "--pitch-csv", "--plot",
+            "--plot-size",    "--bits",         "--scl",     "--offset", "--natural",   "--min-confidence",
+            "--timeline-csv", "--midi-targets", "--midi-out"};
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
@@ -290,6 +290,8 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.timelineCsvPath = value;
         else if (name == "--plot")
             o.plotPath = value;
+        else if (name == "--midi-out")
+            o.midiOutPath = value;
         else if (name == "--plot-size")
         {
             const auto w = value.upToFirstOccurrenceOf ("x", false, true);
@@ -413,6 +415,10 @@ juce::String RenderCommandLine::helpText()
       << "                       and labelled with it); the file name must end in .png\n"
       << "  --plot-size WxH      plot size in pixels, " << minPlotWidth << "x" << minPlotHeight << " to "
       << maxPlotWidth << "x" << maxPlotHeight << "; default 1600x800\n"
+      << "  --midi-out FILE.mid  the sung notes as a Standard MIDI File (type 1, one track, tempo 120,\n"
+      << "                       960 ticks per quarter), as the plug-in's MIDI output sends them: a key\n"
+      << "                       and a pitch bend (range +-2 semitones, stated with RPN 0) per note;\n"
+      << "                       aligned with OUTPUT (and its delay, with --keep-latency)\n"
       << "\n"
       << "  -q, --quiet          no progress bar (it is shown only when stderr is a terminal) and no\n"
       << "                       summary line on success\n"

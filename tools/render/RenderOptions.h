@@ -56,6 +56,7 @@ struct RenderOptions
     juce::String pitchCsvPath;
     juce::String timelineCsvPath; ///< --timeline-csv FILE: with followMaqam, the sections as CSV
     juce::String plotPath;
+    juce::String midiOutPath; ///< --midi-out FILE.mid: the sung notes
     int plotWidth = 1600;
     int plotHeight = 800;
 
