@@ -34,9 +34,9 @@ StepScale bayatiOnD (float offsetOfA = 0.0f)
 }
 
 /** A contour: key cents at time t (seconds), NaN for silence. */
-using Contour = std::function<double (double)>;
+using SungContour = std::function<double (double)>;
 
-SungNoteList transcribe (const Contour& contour, double seconds, bool correcting = true,
+SungNoteList transcribeContour (const SungContour& contour, double seconds, bool correcting = true,
                          float offsetOfA = 0.0f)
 {
     const StepScale scale = bayatiOnD (offsetOfA);
@@ -59,7 +59,7 @@ SungNoteList transcribe (const Contour& contour, double seconds, bool correcting
     return SungNoteList::of (sink.events);
 }
 
-double vibrato (double t, double depthCents, double hz = 6.0)
+double vibratoSwing (double t, double depthCents, double hz = 6.0)
 {
     return depthCents * std::sin (2.0 * M_PI * hz * t);
 }
@@ -76,10 +76,10 @@ struct ExpectedNote
     double startSeconds;
 };
 
-struct Case
+struct ContourCase
 {
     const char* name;
-    Contour contour;
+    SungContour contour;
     double seconds;
     std::vector<ExpectedNote> notes;
     bool correcting = true;
@@ -92,13 +92,13 @@ const double silentNaN = std::nan ("");
 TEST (NoteTranscriber, NotesOfSungContours)
 {
     const double A = 6900.0, Bb = 7000.0, D5 = 7400.0, Eqf = 6350.0; // A4, Bb4, D5, E half-flat 4
-    const std::vector<Case> cases = {
+    const std::vector<ContourCase> cases = {
         {"steady, 30 cents sharp",
          [&] (double t) { return t < 0.2 || t > 0.8 ? silentNaN : A + 30; },
          1.0,
          {{69, 0.0, 0.2}}},
         {"vibrato of +-40 cents, 35 cents sharp",
-         [&] (double t) { return t < 0.2 || t > 1.2 ? silentNaN : A + 35 + vibrato (t, 40.0); },
+         [&] (double t) { return t < 0.2 || t > 1.2 ? silentNaN : A + 35 + vibratoSwing (t, 40.0); },
          1.4,
          {{69, 0.0, 0.2}}},
         {"trill A-Bb at 8 Hz inside a held A",
@@ -122,7 +122,7 @@ TEST (NoteTranscriber, NotesOfSungContours)
          [&] (double t)
          {
              // A + 40 is nearest A, Bb - 40 nearest Bb: the centre moves 20 cents, the vibrato swings 80.
-             return t < 0.2 || t > 1.6 ? silentNaN : (t < 0.9 ? A + 40 : Bb - 40) + vibrato (t, 40.0);
+             return t < 0.2 || t > 1.6 ? silentNaN : (t < 0.9 ? A + 40 : Bb - 40) + vibratoSwing (t, 40.0);
          },
          1.8,
          {{69, 0.0, 0.2}, {70, 0.0, 0.9}}},
@@ -152,7 +152,7 @@ TEST (NoteTranscriber, NotesOfSungContours)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto got = transcribe (c.contour, c.seconds, c.correcting, c.offsetOfA);
+        const auto got = transcribeContour (c.contour, c.seconds, c.correcting, c.offsetOfA);
         EXPECT_TRUE (got.ordered);
         ASSERT_EQ (got.notes.size(), c.notes.size());
         if (!got.notes.empty())
