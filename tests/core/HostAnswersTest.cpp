@@ -8,7 +8,7 @@ TEST (HostAnswers, FixedAnswers)
     TunePlugin p;
     EXPECT_EQ (p.getName(), "Mirvane");
     EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.producesMidi()); // the sung notes
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.hasEditor());

@@ -21,6 +21,9 @@ grep -q "^<$uri>" "$bundle/manifest.ttl" || { echo "FAILED: $uri is not in manif
 grep -q "^<$uri> a lv2:PitchPlugin" "$bundle/dsp.ttl" || { echo "FAILED: dsp.ttl has no lv2:PitchPlugin class"; failed=1; }
 awk '/^plug:root$/,/^$/' "$bundle/dsp.ttl" | grep -q 'rdf:value 11 ;' \
     || { echo "FAILED: the root note's scale points do not carry plain values"; failed=1; }
+# The sung notes leave through the atom output port, as MIDI events.
+awk '/a lv2:OutputPort , atom:AtomPort/,/lv2:name/' "$bundle/dsp.ttl" | grep -q 'midi:MidiEvent' \
+    || { echo "FAILED: the atom output port does not carry midi:MidiEvent"; failed=1; }
 
 # Every preset the bundle lists has a name (hosts show the label; JUCE wrote an empty one for its
 # single default program). At least the 14 factory presets are there.

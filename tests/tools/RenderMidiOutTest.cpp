@@ -63,8 +63,9 @@ TEST (RenderMidiOut, ThePhrasesNotesOnTheirStepsInAStandardFile)
     const auto take = VoiceWithTruth::phrase (fs, NaturalTakes::bayatiPhrase (stepHz), 5, voice);
     ASSERT_TRUE (write (dir.file ("take.wav"), {take.samples}, fs));
 
-    const auto r = run ({"--maqam", "Bayati", "--root", "D", "--midi-out", dir.file ("notes.mid").getFullPathName(),
-                         "-q", dir.file ("take.wav").getFullPathName(), dir.file ("out.wav").getFullPathName()});
+    const auto r =
+        run ({"--maqam", "Bayati", "--root", "D", "--midi-out", dir.file ("notes.mid").getFullPathName(),
+              "-q", dir.file ("take.wav").getFullPathName(), dir.file ("out.wav").getFullPathName()});
     ASSERT_EQ (r.status, 0) << r.err;
 
     const auto back = readMidi (dir.file ("notes.mid"));
@@ -109,7 +110,8 @@ TEST (RenderMidiOut, KeepLatencyDelaysTheNotesByIt)
     const int latency = 822; // the normal mode at 44.1 kHz
     for (size_t k = 0; k < a.events.size(); ++k)
         if (a.events[k].sample > 0)
-            EXPECT_NEAR ((double) (b.events[k].sample - a.events[k].sample), latency, fs / 1920.0) << "event " << k;
+            EXPECT_NEAR ((double) (b.events[k].sample - a.events[k].sample), latency, fs / 1920.0)
+                << "event " << k;
 }
 
 TEST (RenderMidiOut, ANameThatCannotBeWrittenIsRefused)

@@ -37,7 +37,7 @@ StepScale bayatiOnD (float offsetOfA = 0.0f)
 using SungContour = std::function<double (double)>;
 
 SungNoteList transcribeContour (const SungContour& contour, double seconds, bool correcting = true,
-                         float offsetOfA = 0.0f)
+                                float offsetOfA = 0.0f)
 {
     const StepScale scale = bayatiOnD (offsetOfA);
     NoteTranscriber t;
