@@ -10,7 +10,7 @@ bool isNatural (int key)
     return pc == 0 || pc == 2 || pc == 4 || pc == 5 || pc == 7 || pc == 9 || pc == 11;
 }
 
-NotePitch at (int key, double keyCents)
+NotePitch keyAt (int key, double keyCents)
 {
     NotePitch p;
     p.key = key < 0 ? 0 : (key > 127 ? 127 : key);
@@ -26,7 +26,7 @@ double NotePitch::keyCents (double hz, double a4Hz)
 
 NotePitch NotePitch::nearest (double keyCents)
 {
-    return at ((int) std::lround (keyCents / 100.0), keyCents);
+    return keyAt ((int) std::lround (keyCents / 100.0), keyCents);
 }
 
 NotePitch NotePitch::named (double keyCents)
@@ -37,7 +37,7 @@ NotePitch NotePitch::named (double keyCents)
     if ((q & 1) == 0 || std::abs (quarters - (double) q) * 50.0 > 5.0)
         return nearest (keyCents);
     const int below = (int) ((q - 1) / 2), above = below + 1;
-    return at (isNatural (below) ? below : above, keyCents);
+    return keyAt (isNatural (below) ? below : above, keyCents);
 }
 
 int NotePitch::bendValue() const
