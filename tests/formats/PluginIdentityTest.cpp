@@ -30,7 +30,7 @@ TEST_P (PluginIdentityTest, DescribesTheSameProcessorAsInProcess)
     EXPECT_FALSE (description.isInstrument);
     if (isVst3) // LV2 has no version string: it is in the TTL as minor and micro numbers
         EXPECT_EQ (description.version, MIRVANE_VERSION);
-    EXPECT_TRUE (plugin().acceptsMidi()); // LV2: its atom input supports midi:MidiEvent
+    EXPECT_TRUE (plugin().acceptsMidi());  // LV2: its atom input supports midi:MidiEvent
     EXPECT_TRUE (plugin().producesMidi()); // the sung notes
     // VST3 hosts hand controllers, pitch bend and aftertouch over as parameters: 130 per channel.
     int controllerParameters = 0;
