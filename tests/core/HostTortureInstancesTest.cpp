@@ -45,7 +45,9 @@ struct HostThreadCounts
 };
 
 /** The host's side: a random walk over create, run (with a stream of parameter changes), save,
-    restore and destroy, until the time is up; then everything left is destroyed too. */
+    restore and destroy, until the time is up and at least a few lifetimes and restores have been
+    walked (a loaded machine, or a sanitizer, can make the time short for them); then everything left
+    is destroyed too. */
 HostThreadCounts runHost (double seconds, std::uint32_t seed)
 {
     constexpr int maxInstances = 8, blockSize = 128;
@@ -58,7 +60,8 @@ HostThreadCounts runHost (double seconds, std::uint32_t seed)
     HostThreadCounts counts;
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (std::chrono::steady_clock::now() < end)
+    constexpr int fewestLifetimes = 12;
+    while (std::chrono::steady_clock::now() < end || counts.created < fewestLifetimes || counts.restored == 0)
     {
         const auto action = rng() % 6;
         if (instances.empty() || (action == 0 && (int) instances.size() < maxInstances))
