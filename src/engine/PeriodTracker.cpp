@@ -159,7 +159,7 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     }
 
     // Candidates: the first five minima nearly as deep as the dip, plus the dip if it is not among them.
-    Candidate candidates[maxCandidates];
+    Candidate candidates[candidateRoom];
     int numCandidates = 0;
     bool dipListed = false;
     const double depthLimit = 1.3 * dipDepth + 0.1;
@@ -188,10 +188,17 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     // Refine every candidate in place, then pick one.
     for (int k = 0; k < numCandidates; ++k)
         fineEval (window, windowEnergy, candidates[k].period, candidates[k].period, candidates[k].score);
+    if (noiseRules)
+        numCandidates = addMissingFractions (candidates, numCandidates, window, windowEnergy);
     const int chosen = chooseCandidate (candidates, numCandidates);
 
-    const double period = std::min (std::max (candidates[chosen].period, periodFloor), periodCeiling);
-    const double score = candidates[chosen].score;
+    // In breath a multiple of the chosen period may repeat clearly better than the period itself: it then
+    // measures the period and proves that there is one.
+    double measured = candidates[chosen].period, evidence = candidates[chosen].score;
+    if (noiseRules)
+        measureOverMultiple (candidates, numCandidates, chosen, measured, evidence);
+    const double period = std::min (std::max (measured, periodFloor), periodCeiling);
+    const double score = evidence;
 
     double scoreLimit = lenient ? scoreLimitLenient : scoreLimitStrict;
     if (period < sampleRate / highPitchHz)
@@ -217,7 +224,7 @@ int PeriodTracker::chooseCandidate (const Candidate* candidates, int numCandidat
 
     // A candidate counts as acceptable when it scores nearly as well as the best; octave relatives of
     // the best get a wider margin.
-    bool acceptable[maxCandidates];
+    bool acceptable[candidateRoom];
     for (int k = 0; k < numCandidates; ++k)
     {
         const double octaves = std::log2 (candidates[best].period / candidates[k].period);
@@ -338,7 +345,7 @@ double PeriodTracker::lagMismatch (double windowEnergy, int lag) const
 }
 
 void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windowEnergy, double startPeriod,
-                              double& period, double& score) const
+                              double& period, double& score, int steps) const
 {
     const int maxLag = (lagMax + 1) * decimation;
     int lag = roundToInt (startPeriod);
@@ -352,7 +359,7 @@ void PeriodTracker::fineEval ([[maybe_unused]] const float* window, double windo
     double f = mismatch (windowEnergy, cross[0], lagEnergy[0]);
     double h = mismatch (windowEnergy, cross[1], lagEnergy[1]);
     double l = mismatch (windowEnergy, cross[2], lagEnergy[2]);
-    for (int step = 0; step < refineSteps; ++step)
+    for (int step = 0; step < steps; ++step)
     {
         if (h > f && l >= f && lag >= 4)
         {

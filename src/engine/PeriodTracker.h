@@ -97,6 +97,9 @@ private:
         float depth = 1.0f; ///< of its coarse minimum
     };
     static constexpr int maxCandidates = 6;
+    /// room for the whole fractions of the best period that the breath rule adds when they are missing
+    static constexpr int maxAddedFractions = 2;
+    static constexpr int candidateRoom = maxCandidates + maxAddedFractions;
 
     /** A local minimum of normDiff: decimated lag and interpolated depth. */
     struct Minimum
@@ -117,7 +120,13 @@ private:
     /** Refines one candidate on the full-rate window; period and score may alias the candidate's own.
         The sums read the window through stridedWindow, which analyse() has loaded from it. */
     void fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
-                   double& score) const;
+                   double& score) const
+    {
+        fineEval (window, windowEnergy, startPeriod, period, score, refineSteps);
+    }
+    /** The same, walking at most `steps` samples downhill before the parabola. */
+    void fineEval (const float* window, double windowEnergy, double startPeriod, double& period,
+                   double& score, int steps) const;
 
     /** Normalised squared difference between the loaded full-rate window and itself lag samples earlier:
         0 for an exact repetition, near 1 for unrelated segments. */
@@ -131,6 +140,19 @@ private:
         whose dip and score are nearly as good as its own; else `chosen`. With held (the candidate continuity
         would hold), "nearly as good" is stricter. (PeriodTrackerNoiseRules.cpp) */
     int shortestWholeFraction (const Candidate* candidates, int chosen, bool held = false) const;
+
+    /** Breath rule: in noise (the best candidate scores no better than noise allows), the whole fractions
+        (1/2 .. 1/5) of the best candidate's period that are not yet candidates, refined and added in lag
+       order when they score nearly as well (at most maxAddedFractions). Returns the new number of candidates.
+        (PeriodTrackerNoiseRules.cpp) */
+    int addMissingFractions (Candidate* candidates, int numCandidates, const float* window,
+                             double windowEnergy) const;
+
+    /** Breath rule: when a candidate at a whole multiple (2 .. 6) of the chosen period scores clearly better
+        than it, period becomes that candidate's period divided by the multiple, and score its score (the
+        evidence that there is a period at all). (PeriodTrackerNoiseRules.cpp) */
+    void measureOverMultiple (const Candidate* candidates, int numCandidates, int chosen, double& period,
+                              double& score) const;
 
     /** Counts an analysis the noise rules changed. */
     void noteNoiseRule (NoiseRule rule);

@@ -3,6 +3,7 @@
 // where no whole fraction of a period scores nearly as well as the period, as on a clean steady tone.
 #include "engine/PeriodTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -27,6 +28,39 @@ constexpr Closeness nearlyAsGood{2.0, 0.05, 2.0, 0.03};
 // whole fraction that is closer still, so that a voice that really leaps an octave up is followed no
 // sooner than before.
 constexpr Closeness closeEnoughToStopHolding{2.0, 0.02, 1.5, 0.01};
+
+// Breath: aspiration is noise shaped by the formants of the vocal tract, so its correlation swings with the
+// formant's period as it dies away. Over a voice's period it can be strongly negative and over two periods
+// positive (with a first formant near 1.5 times the voice's pitch), so that twice the period scores better
+// than the period by more than a factor of two (measured: 0.07 against 0.17 at 470 Hz, aspiration 10 dB
+// below the voice), and the coarse search may not even list the period. What noise adds to a score is
+// bounded, though (over a whole analysis window it stayed within 0.33, 99 % within 0.17), while a real
+// period's half is worse than the period by twice the share of the odd harmonics in the voice, the
+// fundamental among them: 0.35 at the least, 1 and more as a rule, for a sung voice in breath or noise. So
+// a whole fraction worse by less than this margin is the voice's period.
+constexpr double breathMargin = 0.25;
+// Only where the best score shows noise or breath: a clean voice's odd harmonics may fade (a voice going
+// over into its octave, say), and continuity decides there as before.
+constexpr double noiseFloor = 0.01;
+// A refined candidate in noise may lie a little off the true fraction (84 cents at a half).
+constexpr double breathFractionTolerance = 0.05;
+// A multiple that repeats better than the period by more than this is a better measure of it (on a clean
+// tone they differ by less than 0.01).
+constexpr double clearlyBetter = 0.03;
+
+bool withinBreathMargin (double fractionDepth, double fractionScore, double depth, double score)
+{
+    return score >= noiseFloor && fractionDepth <= depth + breathMargin &&
+           fractionScore <= score + breathMargin;
+}
+
+/** How far `ratio` is from a whole multiple (2 .. maxMultiple): the relative distance, or 1 when it is none.
+ */
+double offWholeMultiple (double ratio, double maxMultiple)
+{
+    const double multiple = std::round (ratio);
+    return multiple >= 2.0 && multiple <= maxMultiple ? std::abs (ratio / multiple - 1.0) : 1.0;
+}
 } // namespace
 
 int PeriodTracker::shortestWholeFraction (const Candidate* candidates, int chosen, bool held) const
@@ -36,15 +70,90 @@ int PeriodTracker::shortestWholeFraction (const Candidate* candidates, int chose
     {
         const Candidate& c = candidates[k];
         const double ratio = longer.period / c.period;
-        const double multiple = std::round (ratio);
-        if (multiple < 2.0 || std::abs (ratio / multiple - 1.0) > fractionTolerance)
+        const double off = offWholeMultiple (ratio, 1.0e9);
+        if (off <= breathFractionTolerance &&
+            withinBreathMargin (c.depth, c.score, longer.depth, longer.score))
+            return k;
+        if (off > fractionTolerance)
             continue;
-        const Closeness& limit = held && multiple == 2.0 ? closeEnoughToStopHolding : nearlyAsGood;
+        const Closeness& limit = held && std::round (ratio) == 2.0 ? closeEnoughToStopHolding : nearlyAsGood;
         if (c.depth <= limit.depthRatio * longer.depth + limit.depthMargin &&
             c.score <= limit.scoreRatio * longer.score + limit.scoreMargin)
             return k;
     }
     return chosen;
+}
+
+int PeriodTracker::addMissingFractions (Candidate* candidates, int numCandidates, const float* window,
+                                        double windowEnergy) const
+{
+    // The fractions of the shortest candidate that is nearly as good as the best: the best itself may be a
+    // sixth of the period, beyond the fractions looked for.
+    int best = 0;
+    for (int k = 1; k < numCandidates; ++k)
+        if (candidates[k].score < candidates[best].score)
+            best = k;
+    if (candidates[best].score < noiseFloor)
+        return numCandidates;
+    int base = 0;
+    while (!withinBreathMargin (candidates[base].depth, candidates[base].score, candidates[best].depth,
+                                candidates[best].score))
+        ++base;
+    const Candidate longer = candidates[base];
+
+    int added = 0;
+    for (int multiple = 2; multiple <= 5 && added < maxAddedFractions; ++multiple)
+    {
+        const double fraction = longer.period / multiple;
+        if (fraction < periodFloor)
+            break;
+        const auto near = [&] (const Candidate& c)
+        { return std::abs (c.period / fraction - 1.0) <= breathFractionTolerance; };
+        if (std::any_of (candidates, candidates + numCandidates, near))
+            continue;
+
+        // Scored where the fraction lies: in breath the difference function is shallow there, and a long walk
+        // downhill ends wherever the noise happens to dip.
+        Candidate c;
+        fineEval (window, windowEnergy, fraction, c.period, c.score, 1);
+        // The coarse depth: the lowest of the three decimated lags around the fraction.
+        int tau = std::clamp ((int) std::lround (fraction / decimation), lagMin + 1, lagMax - 1);
+        const float* nd = normDiff.data();
+        if (nd[tau - 1] < nd[tau] && tau - 1 > lagMin)
+            --tau;
+        else if (nd[tau + 1] < nd[tau] && tau + 1 < lagMax)
+            ++tau;
+        c.depth = minimumDepth (tau);
+        if (!near (c) || !withinBreathMargin (c.depth, c.score, longer.depth, longer.score))
+            continue;
+
+        // In lag order, as the coarse search listed them.
+        int at = numCandidates;
+        while (at > 0 && candidates[at - 1].period > c.period)
+        {
+            candidates[at] = candidates[at - 1];
+            --at;
+        }
+        candidates[at] = c;
+        ++numCandidates;
+        ++added;
+    }
+    return numCandidates;
+}
+
+void PeriodTracker::measureOverMultiple (const Candidate* candidates, int numCandidates, int chosen,
+                                         double& period, double& score) const
+{
+    for (int k = chosen + 1; k < numCandidates; ++k)
+    {
+        const double ratio = candidates[k].period / candidates[chosen].period;
+        if (offWholeMultiple (ratio, 6.0) <= breathFractionTolerance &&
+            candidates[k].score < score - clearlyBetter)
+        {
+            period = candidates[k].period / std::round (ratio);
+            score = candidates[k].score;
+        }
+    }
 }
 
 void PeriodTracker::noteNoiseRule (NoiseRule rule)

@@ -1,5 +1,6 @@
 #include "AllocationGuard.h"
 #include "TestSignals.h"
+#include "VoiceModel.h"
 #include "VoiceWithTruth.h"
 #include "engine/PeriodTracker.h"
 #include "engine/TrackerRun.h"
@@ -44,10 +45,12 @@ std::vector<Reading> track (const std::vector<float>& x, bool lowLatency, bool n
     return readings;
 }
 
-/** A note held for about 1.5 s (three seeded lengths of the same pitch), without vibrato. */
-VoiceWithTruth::Take heldNote (double hz, double snrDb, bool breathy)
+/** A note held for about 1.5 s (three seeded lengths of the same pitch), without vibrato; breathy when
+    aspirationDb > 0 (the aspiration that far below the voice). */
+VoiceWithTruth::Take heldNote (double hz, double snrDb, double aspirationDb)
 {
-    VoiceWithTruth::Voice voice = breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
+    VoiceWithTruth::Voice voice =
+        aspirationDb > 0.0 ? VoiceWithTruth::breathyVoice (aspirationDb) : VoiceWithTruth::Voice{};
     voice.vibratoCents = 0.0;
     auto take = VoiceWithTruth::phrase (rate, {hz, hz, hz}, 5, voice);
     if (snrDb > 0.0)
@@ -59,7 +62,7 @@ VoiceWithTruth::Take heldNote (double hz, double snrDb, bool breathy)
     lie within 50 cents of a whole multiple or fraction (2 .. 5) of the note, or an octave above it. */
 struct WrongOctaves
 {
-    int valid = 0, subharmonic = 0, octaveAbove = 0;
+    int analyses = 0, valid = 0, subharmonic = 0, octaveAbove = 0;
 };
 
 WrongOctaves wrongOctavesIn (const VoiceWithTruth::Take& take, const std::vector<Reading>& readings)
@@ -70,7 +73,10 @@ WrongOctaves wrongOctavesIn (const VoiceWithTruth::Take& take, const std::vector
     WrongOctaves w;
     for (const auto& r : readings)
     {
-        if (!r.valid || r.written < first || r.written > last)
+        if (r.written < first || r.written > last)
+            continue;
+        ++w.analyses;
+        if (!r.valid)
             continue;
         ++w.valid;
         const double cents = 1200.0 * std::log2 (r.hz / hz);
@@ -87,44 +93,92 @@ TEST (PeriodTrackerNoiseRules, NoisyAndBreathyNotesKeepTheirOctave)
     struct Case
     {
         double hz;
-        double snrDb; // 0: no noise
-        bool breathy;
+        double snrDb;           // 0: no noise
+        double aspirationDb;    // breathy: the aspiration this far below the voice; 0: not breathy
         bool faultWithoutRules; // whether the tracker without the rules shows sub-harmonics here (both modes)
+        bool someRemain = false; // a few sub-harmonics remain: at most a quarter of those without the rules
     };
     const Case table[] = {
-        {238.0, 20.0, false, false}, // "a 238 Hz note at 20 dB SNR never reports 119, 79 or 60 Hz"
-        {238.0, 10.0, false, true},  {330.0, 10.0, false, true},
-        {98.0, 20.0, false, false}, // a low voice in noise is not taken for its octave or twelfth above
-        {98.0, 0.0, true, false},    {238.0, 0.0, true, false},
-        {330.0, 0.0, true, false},
+        {238.0, 20.0, 0.0, false}, // "a 238 Hz note at 20 dB SNR never reports 119, 79 or 60 Hz"
+        {238.0, 10.0, 0.0, true},
+        {330.0, 10.0, 0.0, true},
+        {98.0, 20.0, 0.0, false}, // a low voice in noise is not taken for its octave or twelfth above
+        {98.0, 0.0, 18.3, false},
+        {238.0, 0.0, 18.3, false},
+        {330.0, 0.0, 18.3, false},
+        // Aspiration 10 dB below the voice: its noise, shaped by the formants, repeats better over two or
+        // three periods than over one (worst where the first formant lies near 1.5 times the pitch).
+        {470.0, 0.0, 10.0, true, true},
+        {440.0, 0.0, 10.0, true, true},
+        {370.0, 0.0, 10.0, true},
+        {238.0, 0.0, 10.0, false},
+        {98.0, 0.0, 10.0, false},
     };
     for (const auto& c : table)
     {
-        const auto take = heldNote (c.hz, c.snrDb, c.breathy);
+        const auto take = heldNote (c.hz, c.snrDb, c.aspirationDb);
         for (bool lowLatency : {false, true})
         {
             SCOPED_TRACE (testing::Message()
-                          << c.hz << " Hz, " << (c.breathy ? "breathy" : "")
+                          << c.hz << " Hz, "
+                          << (c.aspirationDb > 0.0
+                                  ? "aspiration " + std::to_string ((int) c.aspirationDb) + " dB"
+                                  : "")
                           << (c.snrDb > 0.0 ? std::to_string ((int) c.snrDb) + " dB SNR" : "")
                           << (lowLatency ? ", low latency" : ""));
             const auto with = wrongOctavesIn (take, track (take.samples, lowLatency, true));
             EXPECT_GT (with.valid, 300);
-            EXPECT_EQ (with.subharmonic, 0);
+            EXPECT_GE (with.valid, 0.95 * with.analyses) << "steady analyses voiced";
             EXPECT_EQ (with.octaveAbove, 0);
+            if (!c.someRemain)
+                EXPECT_EQ (with.subharmonic, 0);
             if (c.faultWithoutRules)
             {
                 const auto without = wrongOctavesIn (take, track (take.samples, lowLatency, false));
                 EXPECT_GT (without.subharmonic, 10) << "the case no longer shows the fault the rules remove";
+                if (c.someRemain)
+                    EXPECT_LE (4 * with.subharmonic, without.subharmonic);
             }
         }
     }
+}
+
+TEST (PeriodTrackerNoiseRules, UnvoicedSoundsStayUnvoiced)
+{
+    // Breath alone (aspiration through the vowel's formants, as in an "h"), a hiss (white noise high-passed,
+    // as in an "s"), white noise and silence: however the rules judge the periods of noise, none of it is
+    // voiced.
+    const int n = (int) (1.0 * rate);
+    const auto white = TestSignals::noise (n, 0.5f, 41);
+    std::vector<float> aspiration ((size_t) n), hiss ((size_t) n);
+    VoiceModel::Resonator f1 (700.0, 110.0, rate), f2 (1220.0, 120.0, rate), f3 (2600.0, 160.0, rate);
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = white[(size_t) i];
+        aspiration[(size_t) i] = (float) (f1.process (x) + 0.6 * f2.process (x) + 0.3 * f3.process (x));
+        hiss[(size_t) i] = (float) (x - (i > 0 ? (double) white[(size_t) i - 1] : 0.0));
+    }
+    VoiceModel::normaliseToHalfScale (aspiration);
+    const std::pair<const char*, std::vector<float>> sounds[] = {
+        {"breath", aspiration},
+        {"hiss", hiss},
+        {"white", white},
+        {"silence", std::vector<float> ((size_t) n)}};
+    for (const auto& [name, x] : sounds)
+        for (bool lowLatency : {false, true})
+        {
+            const auto readings = track (x, lowLatency, true);
+            const auto voiced =
+                std::count_if (readings.begin(), readings.end(), [] (const Reading& r) { return r.valid; });
+            EXPECT_EQ (voiced, 0) << name << (lowLatency ? ", low latency" : "");
+        }
 }
 
 TEST (PeriodTrackerNoiseRules, TheRulesMarkTheAnalysesTheyChange)
 {
     // In 10 dB of pink noise the rules change some analyses: each is flagged, and the flags add up to the
     // count. Without the rules nothing is flagged.
-    const auto take = heldNote (238.0, 10.0, false);
+    const auto take = heldNote (238.0, 10.0, 0.0);
     for (bool lowLatency : {false, true})
     {
         unsigned int changes = 0;
@@ -188,7 +242,7 @@ TEST (PeriodTrackerNoiseRules, RealOctaveLeapsAreFollowedAsSoonAsBefore)
 
 TEST (PeriodTrackerNoiseRules, TheRulesNeverAllocate)
 {
-    const auto take = heldNote (238.0, 10.0, false);
+    const auto take = heldNote (238.0, 10.0, 0.0);
     for (bool lowLatency : {false, true})
     {
         PeriodTracker t;
