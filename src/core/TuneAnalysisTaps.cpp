@@ -10,4 +10,10 @@ void TuneProcessor::analysed (const PsolaShifter& engine, std::int64_t sampleInd
         graphFifo.push (pitchRecordOf (engine, sampleIndex));
     liveDetection.analysed (engine.periodTracker());
     sungNotes.analysed (engine, sampleIndex);
+
+    // Where a scale change that waits for a rest may go over (changeScaleAtRest).
+    const auto& tracker = engine.periodTracker();
+    restWatch.push (tracker.outputValid && tracker.outputPeriod > 0.0);
+    if (restWatch.resting() != voiceResting.load (std::memory_order_relaxed))
+        voiceResting.store (restWatch.resting(), std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include "core/PitchNames.h"
 #include "core/StepMasks.h"
+#include "core/detect/DetectCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@ void TuneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     shifter.prepare (sampleRate, samplesPerBlock);
     midiChannels.reset();
     liveDetection.prepare (sampleRate / shifter.hopSamples());
+    restWatch.prepare (sampleRate / shifter.hopSamples());
+    voiceResting.store (true);
 
     compare.prepare (sampleRate);
     sungNotes.prepare (sampleRate, shifter.hopSamples());
@@ -157,6 +160,23 @@ void TuneProcessor::followLowLatencySwitch()
 void TuneProcessor::timerCallback()
 {
     reportLowLatencySwitch();
+    liveDetection.updateRecent (currentTuningHz(), appliedTonicCents());
+    messageThreadTick();
+}
+
+double TuneProcessor::appliedTonicCents() const
+{
+    // The maqam box's entry names the tonic's place above the root; steps changed by hand keep it.
+    const int maqam = juce::jlimit (0, (int) kMaqamat.size() - 1, (int) finiteOr (maqamParam, 0.0f));
+    const double rootCents = 1200.0 * std::log2 (currentTonicHz() / Detect::c0Hz);
+    return std::fmod (rootCents + DetectCatalogue::tonicCents (kMaqamat[(size_t) maqam]), 1200.0);
+}
+
+void TuneProcessor::changeScaleAtRest (const std::function<void()>& write)
+{
+    scaleHold.store (holdWriting);
+    write();
+    scaleHold.store (holdWritten);
 }
 
 void TuneProcessor::reportLowLatencySwitch()
@@ -186,14 +206,24 @@ void TuneProcessor::handOverStepMasks()
 
     // A change reaches the engine only once two consecutive blocks read the same masks and offsets, so a
     // host writing the toggles one by one, or an import writing toggles and offsets, never hands the
-    // engine a half-written scale.
-    if (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask && offsetsWhole &&
-                         offsets == pendingOffsets))
+    // engine a half-written scale. A change that waits for a rest (changeScaleAtRest) goes over only
+    // while the voice rests, and its root and tuning with it: never in the middle of a note.
+    const int hold = scaleHold.load (std::memory_order_acquire);
+    const bool waitForRest = hold != holdNone && (hold == holdWriting || !restWatch.resting());
+    const double tonicHz = currentTonicHz();
+    if (!waitForRest && (!masksPrimed || (scaleMask == pendingScaleMask && bypassMask == pendingBypassMask &&
+                                          offsetsWhole && offsets == pendingOffsets)))
     {
         appliedScaleMask = scaleMask;
         appliedBypassMask = bypassMask;
         appliedOffsets = offsets;
+        engineTonicHz = tonicHz;
+        int written = holdWritten;
+        if (hold == holdWritten)
+            scaleHold.compare_exchange_strong (written, holdNone);
     }
+    if (hold == holdNone)
+        engineTonicHz = tonicHz; // the root and tuning reach the engine at once, as they always did
     pendingScaleMask = scaleMask;
     pendingBypassMask = bypassMask;
     pendingOffsets = offsets;
@@ -205,7 +235,7 @@ void TuneProcessor::handOverStepMasks()
         degrees[k] = (appliedScaleMask >> k) & 1u;
         bypass[k] = (appliedBypassMask >> k) & 1u;
     }
-    shifter.setScale (degrees, bypass, currentTonicHz(), appliedOffsets.data());
+    shifter.setScale (degrees, bypass, engineTonicHz, appliedOffsets.data());
 }
 
 void TuneProcessor::publishReadouts()

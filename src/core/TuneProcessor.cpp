@@ -37,8 +37,14 @@ TuneProcessor::~TuneProcessor()
     // message thread. Plug-in wrappers run a message thread of their own and may destroy the processor
     // on the host's thread: a callback already running there would outlive its object (a timer stopped
     // here only stops the next one). So that thread is held between messages until all of them are gone.
+    stopMessageThreadCallbacks();
+}
+
+void TuneProcessor::stopMessageThreadCallbacks()
+{
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages != nullptr && !messages->isThisTheMessageThread() && !messages->hasStopMessageBeenSent())
+    if (!messageThreadHeldOff && messages != nullptr && !messages->isThisTheMessageThread() &&
+        !messages->hasStopMessageBeenSent())
         messageThreadHeldOff.emplace();
     stopTimer();
 }

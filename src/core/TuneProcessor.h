@@ -9,11 +9,13 @@
 #include "core/presets/PresetPrograms.h"
 #include "core/tuning/StepOffsets.h"
 #include "engine/PsolaShifter.h"
+#include "engine/follow/RestWatch.h"
 #include "engine/midi/MidiChannels.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -68,6 +70,8 @@ public:
     static constexpr const char* stateGraphAttribute = "graph";
     /** The state's root attribute that holds the editor's size (editorScale), when it is not 1. */
     static constexpr const char* stateEditorScaleAttribute = "editorScale";
+    /** The state's root attribute that holds the Follow switch ("1": on). */
+    static constexpr const char* stateFollowAttribute = "follow";
     /** The state getStateInformation() saves, as XML before the framework's binary wrapping. */
     std::unique_ptr<juce::XmlElement> stateXml();
     /** Completes the parameters of a clean state (SavedState) as a restore does: a value that is not a
@@ -87,6 +91,10 @@ public:
 
     /** Frequency of the root note in the octave C4..B4 of the current tuning. */
     double currentTonicHz() const;
+    /** The A4 tuning the parameter sets, in Hz. */
+    double currentTuningHz() const { return finiteOr (tuningParam, 440.0f); }
+    /** The applied maqam's tonic as a pitch class, cents above C on the A440 grid. */
+    double appliedTonicCents() const;
 
     /** Told of every sung-note event with its exact stamp (the renderer's MIDI file). Set only while audio
         is stopped; called on the audio thread. nullptr for none. */
@@ -138,6 +146,29 @@ public:
         (root attribute editorScale, written when not 1); a state without it opens the editor at 1. */
     std::atomic<float> editorScale{1.0f};
     static constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
+    /** Follow: while live detection runs, the scale follows the maqam of the recent phrases (the
+        editor layer decides and writes the switch). Saved in the state (root attribute follow="1"),
+        not a host parameter; a state without it loads with Follow off. */
+    std::atomic<bool> followOn{false};
+    /** Published by the audio thread: the voice rests (RestWatch), so a switch now cuts no note. */
+    std::atomic<bool> voiceResting{true};
+
+    /** Message thread: writes a change of the scale (steps, root, tuning, offsets) that must not reach
+        the engine in the middle of a note. Until the voice rests, the engine keeps the steps, root,
+        tuning and offsets it has; at a rest the whole change goes over at once, through the usual
+        two-block hand-over. */
+    void changeScaleAtRest (const std::function<void()>& write);
+    /** A change made through changeScaleAtRest has not reached the engine yet. */
+    bool scaleChangeWaiting() const { return scaleHold.load() != holdNone; }
+
+protected:
+    /** Message thread, ten times a second while audio runs, after the recent phrases were updated: the
+        editor layer's Follow decides here. */
+    virtual void messageThreadTick() {}
+    /** The first thing a destructor does, this class's and a subclass's whose members the tick uses:
+        holds the message thread off when destroyed on another thread (see the destructor) and stops
+        the timer, so no tick runs while members are destroyed. */
+    void stopMessageThreadCallbacks();
 
 private:
     /** A parameter's raw value, or fallback when a host has written something that is not a number:
@@ -188,6 +219,13 @@ private:
     StepOffsets::Set appliedOffsets{}; ///< as given to the engine
     StepOffsets::Set pendingOffsets{}; ///< offsets read in the previous block
     MidiChannels midiChannels;         ///< notes held and bends, as MIDI in has set them
+    double engineTonicHz = 0.0;        ///< the root as given to the engine
+    RestWatch restWatch;               ///< fed by every analysis
+
+    // A scale change that waits for a rest: set to writing before its parameters are written and to
+    // written after, so the audio thread never takes a change the message thread is still writing.
+    static constexpr int holdNone = 0, holdWriting = 1, holdWritten = 2;
+    std::atomic<int> scaleHold{holdNone};
 
     // The latency the host was last told: written by prepareToPlay and the message thread; the audio
     // thread switches the engine to it, so the engine never runs at a latency the host does not know.

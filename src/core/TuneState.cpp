@@ -11,8 +11,9 @@
 // parameter) in the framework's binary wrapping. It arrives from settings files and from files anyone can
 // hand the user, so it is treated as outside input: SavedState checks the bytes and keeps only the
 // state's own structure before anything here sees it. Beside the parameters, the root carries graph="1"
-// while the editor's pitch graph is shown; absent or any other value means off. editorScale="1.5" is the
-// editor's size when it is not the design's; a value out of range is clamped, an unreadable one ignored.
+// while the editor's pitch graph is shown, and follow="1" while Follow is on; absent or any other value
+// means off (states older than Follow load with it off). editorScale="1.5" is the editor's size when it
+// is not the design's; a value out of range is clamped, an unreadable one ignored.
 
 std::unique_ptr<juce::XmlElement> TuneProcessor::stateXml()
 {
@@ -24,6 +25,8 @@ std::unique_ptr<juce::XmlElement> TuneProcessor::stateXml()
             xml->setAttribute (stateGraphAttribute, "1");
         if (const float scale = editorScale.load(); scale != 1.0f)
             xml->setAttribute (stateEditorScaleAttribute, juce::String (NumberText::shortest (scale)));
+        if (followOn.load())
+            xml->setAttribute (stateFollowAttribute, "1");
     }
     return xml;
 }
@@ -117,6 +120,12 @@ void TuneProcessor::setStateInformation (const void* data, int sizeInBytes)
     const double scale = NumberText::toDouble (NumberText::trimmed (scaleText)).value_or (1.0);
     editorScale.store ((float) juce::jlimit ((double) minEditorScale, (double) maxEditorScale, scale));
     xml->removeAttribute (stateEditorScaleAttribute);
+    // Follow needs the live detection: a session saved while following goes on following.
+    const bool follow = xml->getStringAttribute (stateFollowAttribute) == "1";
+    followOn.store (follow);
+    if (follow)
+        liveDetection.setEnabled (true);
+    xml->removeAttribute (stateFollowAttribute);
 
     const auto offsets = OffsetsState::read (*xml);
     OffsetsState::strip (*xml);

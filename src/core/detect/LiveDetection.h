@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/SpscQueue.h"
 #include "engine/detect/MaqamDetector.h"
+#include "engine/detect/timeline/SectionFollower.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +17,11 @@ struct PeriodTracker;
 
     Threads: prepare() on the thread that prepares the processor (it allocates); analysed() on the
     audio thread only (never allocates, locks or waits); setEnabled() from any thread; latest() from
-    one reader thread (the message thread). Enabling again starts from nothing. */
+    one reader thread (the message thread). Enabling again starts from nothing.
+
+    Beside the whole take, the section the recent phrases are in (SectionFollower): the audio thread
+    queues each analysis, and the message thread takes them from the queue (updateRecent()), so the
+    audio thread never scores phrases. */
 class LiveDetection
 {
 public:
@@ -29,6 +35,15 @@ public:
 
     /** The newest published result (a consistent copy owned by the reader). */
     const Detect::Result& latest();
+
+    /** Message thread: takes the analyses queued since the last call into the recent section. The
+        singer's grid is the whole take's tuning once it is known (not uncertain), else tuningHz (the
+        processor's); appliedTonicCents is the applied maqam's tonic (see SectionFollower::setReference). */
+    void updateRecent (double tuningHz, double appliedTonicCents);
+    /** Message thread: the section the recent phrases are in (not known until enough was heard). */
+    const SectionFollower::Recent& recent() const { return section.recent(); }
+    /** Message thread: analyses taken by updateRecent() since prepare(), in seconds; never goes back. */
+    double recentClockSeconds() const { return recentRate > 0.0 ? (double) recentTaken / recentRate : 0.0; }
 
 private:
     MaqamDetector detector;
@@ -46,4 +61,16 @@ private:
     int readSlot = 2;
 
     void publish (const Detect::Result& result) noexcept;
+
+    /** One analysis on its way to the recent phrases; a negative confidence marks a restart. */
+    struct Analysis
+    {
+        float hz = 0.0f, confidence = 0.0f;
+    };
+    SpscQueue<Analysis, 8192> recentQueue; // about 25 s at a 3 ms hop: the message thread may stall
+    std::atomic<double> analysesRate{0.0};
+    // Message thread only.
+    SectionFollower section;
+    double recentRate = 0.0;
+    std::int64_t recentTaken = 0;
 };

@@ -9,5 +9,6 @@ std::string PresetFile::text (TuneProcessor& processor)
         return {};
     xml->removeAttribute (TuneProcessor::stateGraphAttribute);
     xml->removeAttribute (TuneProcessor::stateEditorScaleAttribute);
+    xml->removeAttribute (TuneProcessor::stateFollowAttribute);
     return xml->toString().toStdString();
 }

@@ -9,6 +9,7 @@ void PresetRecall::apply (TuneProcessor& processor, const juce::XmlElement& clea
 {
     juce::XmlElement state (cleanState);
     state.removeAttribute (TuneProcessor::stateGraphAttribute);
+    state.removeAttribute (TuneProcessor::stateFollowAttribute);
     const auto offsets = OffsetsState::read (state);
     OffsetsState::strip (state);
     processor.completeState (state);

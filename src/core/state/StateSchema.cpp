@@ -16,7 +16,9 @@ const ElementRule stateRule{
     "PARAMS",
     nullptr,
     1,
-    {{"graph", Check::exactlyOne, false, false}, {"editorScale", Check::finiteNumber, false, false}},
+    {{"graph", Check::exactlyOne, false, false},
+     {"editorScale", Check::finiteNumber, false, false},
+     {"follow", Check::exactlyOne, false, false}},
     {
         {"PARAM",
          "id",

@@ -10,8 +10,10 @@
 /** The saved state's structure, declared in one place: what restore keeps of a parsed document.
     Everything the declaration does not name (other tags, attributes, repeated keys) is dropped.
 
-        <PARAMS graph="1" editorScale="1.5"> graph kept only as "1" (the pitch graph is shown);
-                                             editorScale a finite number (the editor's size)
+        <PARAMS graph="1" editorScale="1.5" follow="1">
+                                             graph and follow kept only as "1" (the pitch graph is
+                                             shown; Follow is on); editorScale a finite number (the
+                                             editor's size)
           <PARAM id="amount" value="100.0"/> one per known parameter ID; value a finite number
           <OFFSETS>                          at most one
             <STEP index="7" cents="-10.0"/>  index 0..23; cents a finite number
