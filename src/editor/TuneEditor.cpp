@@ -110,7 +110,9 @@ TuneEditor::TuneEditor (TuneProcessor& p)
     detectPanel = std::make_unique<DetectPanel> (processor,
                                                  [this]
                                                  {
-                                                     setDetecting (false);
+                                                     // Following goes on from the maqam applied.
+                                                     if (!processor.followOn.load())
+                                                         setDetecting (false);
                                                      maqamBox.setSelectedId (currentMaqamIndex() + 1,
                                                                              juce::dontSendNotification);
                                                      repaint();
@@ -304,6 +306,8 @@ void TuneEditor::applyLanguage()
 
 void TuneEditor::setDetecting (bool on)
 {
+    if (!on)
+        processor.followOn.store (false); // Follow runs on the detection
     processor.liveDetection.setEnabled (on);
     detectButton.setToggleState (on, juce::dontSendNotification);
     detectPanel->show ({}); // on again starts empty
@@ -320,6 +324,8 @@ void TuneEditor::timerCallback()
     smoothedCents += (target - smoothedCents) * 0.25f;
 
     followGraphSwitch();
+    if (processor.liveDetection.isEnabled() != detectButton.getToggleState())
+        setDetecting (processor.liveDetection.isEnabled()); // a restored state that follows turns it on
     if (pitchGraph != nullptr && pitchGraph->isVisible())
         tickGraph(); // the meter is hidden: only the graph needs drawing
     else

@@ -3,20 +3,21 @@
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/PitchNames.h"
-#include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/detect/DetectCatalogue.h"
 #include "editor/ArabicText.h"
 #include "editor/EditorFont.h"
 #include "editor/Palette.h"
 #include "editor/UiLang.h"
-#include "editor/UndoSupport.h"
 #include "editor/detect/DetectTexts.h"
+#include "editor/detect/MaqamSetting.h"
 #include "editor/text/UiText.h"
+#include "engine/follow/FollowDecision.h"
 
 namespace
 {
 constexpr int titleHeight = 26;
+constexpr int nowHeight = 22;
 const juce::Colour barColour{0xff2f9e6e};
 
 /** The tonic as the interface names notes: the degree's name in Arabic, the maqam's spelling in English. */
@@ -43,6 +44,12 @@ DetectPanel::DetectPanel (TuneProcessor& p, std::function<void()> applied)
     withIntonation.setColour (juce::ToggleButton::tickColourId, kText);
     withIntonation.setColour (juce::ToggleButton::tickDisabledColourId, kTextDim);
     addChildComponent (withIntonation);
+    follow.setColour (juce::ToggleButton::textColourId, kLabel);
+    follow.setColour (juce::ToggleButton::tickColourId, kText);
+    follow.setColour (juce::ToggleButton::tickDisabledColourId, kTextDim);
+    follow.setToggleState (processor.followOn.load(), juce::dontSendNotification);
+    follow.onClick = [this] { processor.followOn.store (follow.getToggleState()); };
+    addAndMakeVisible (follow);
     applyLanguage();
     processor.audioStateChanged.addChangeListener (this);
 }
@@ -62,6 +69,8 @@ void DetectPanel::applyLanguage()
     }
     withIntonation.setButtonText (ArabicText::forDisplay (DetectTexts::withIntonation()));
     withIntonation.setTooltip (UiText::shownWrapped ("tip.withIntonation"));
+    follow.setButtonText (ArabicText::forDisplay (DetectTexts::follow()));
+    follow.setTooltip (UiText::shownWrapped ("tip.follow"));
     repaint();
 }
 
@@ -101,6 +110,34 @@ void DetectPanel::poll()
     const auto latest = processor.liveDetection.latest();
     if (latest.round != shown.round)
         show (latest);
+    showRecent (processor.liveDetection.recent());
+    if (follow.getToggleState() != processor.followOn.load()) // a restored state may change it
+        follow.setToggleState (processor.followOn.load(), juce::dontSendNotification);
+}
+
+void DetectPanel::showRecent (const SectionFollower::Recent& recent)
+{
+    const auto& c = recent.candidate;
+    const bool differs =
+        recent.known && c.numEntries > 0 &&
+        FollowDecision::placeOf (c) != FollowDecision::placeOf (MaqamSetting::current (processor));
+    // A guess below the detector's own threshold of uncertainty is shown as one.
+    const bool uncertain = recent.confidence < 0.5;
+    const bool same =
+        differs == nowShown && (!differs || (now.entries[0] == c.entries[0] && now.root == c.root &&
+                                             juce::roundToInt (100.0 * now.confidence) ==
+                                                 juce::roundToInt (100.0 * recent.confidence) &&
+                                             nowUncertain == uncertain));
+    if (same)
+        return; // nothing new: nothing drawn
+    nowShown = differs;
+    if (differs)
+    {
+        now = c;
+        now.confidence = recent.confidence;
+        nowUncertain = uncertain;
+    }
+    repaint (nowLine());
 }
 
 void DetectPanel::show (const Detect::Result& result)
@@ -119,56 +156,23 @@ void DetectPanel::apply (int row)
 {
     if (row < 0 || row >= shown.numCandidates)
         return;
-    const auto& c = shown.candidates[row];
-    const int maqam = c.entries[0];
-    if (maqam < 0 || maqam >= (int) kMaqamat.size())
+    if (!MaqamSetting::apply (processor, shown.candidates[row],
+                              withIntonation.isVisible() && withIntonation.getToggleState()))
         return;
-
-    using namespace TuneParameters;
-    const auto pattern = stepPattern (kMaqamat[(size_t) maqam]);
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> changes;
-    auto add = [this, &changes] (const juce::String& id, float plain)
-    {
-        if (auto* p = processor.apvts.getParameter (id))
-            changes.emplace_back (p, p->convertTo0to1 (plain));
-    };
-    add (TuneParameters::maqam, (float) maqam);
-    for (int k = 0; k < kNumSteps; ++k)
-        add (degreeId (k), pattern[(size_t) k] ? 1.0f : 0.0f);
-    add (root, (float) c.root);
-    add (tuning, (float) juce::jlimit (415.0, 466.0, c.tuningHz));
-    add (rootHalfFlat, 0.0f);
-
-    // One undo step, and one gesture for the host: every parameter's begins before any changes and ends
-    // after all have changed. The step offsets are no host parameters (they live in the saved state):
-    // stored beside the gesture, in the same undo step.
-    UndoSupport::tuningStep (processor.apvts, processor.stepOffsets,
-                             [&]
-                             {
-                                 for (auto& [p, v] : changes)
-                                     p->beginChangeGesture();
-                                 for (auto& [p, v] : changes)
-                                     p->setValueNotifyingHost (v);
-                                 for (auto& [p, v] : changes)
-                                     p->endChangeGesture();
-                                 if (withIntonation.isVisible() && withIntonation.getToggleState())
-                                 {
-                                     StepOffsets::Set offsets{};
-                                     for (int k = 0; k < kNumSteps; ++k)
-                                         if (c.stepEnabled[k] && c.intonation[k].measured)
-                                             offsets[(size_t) k] = c.intonation[k].cents;
-                                     processor.stepOffsets.store (offsets);
-                                 }
-                             });
-
     if (onApplied)
         onApplied();
+}
+
+juce::Rectangle<int> DetectPanel::nowLine() const
+{
+    return getLocalBounds().reduced (10, 6).removeFromBottom (nowHeight);
 }
 
 juce::Rectangle<int> DetectPanel::rowArea (int row) const
 {
     auto area = getLocalBounds().reduced (10, 6);
     area.removeFromTop (titleHeight);
+    area.removeFromBottom (nowHeight);
     const int h = area.getHeight() / rows;
     return area.withY (area.getY() + row * h).withHeight (h);
 }
@@ -195,6 +199,23 @@ void DetectPanel::resized()
         getLocalBounds().reduced (10, 6).removeFromTop (titleHeight).removeFromRight (190));
     for (int r = 0; r < rows; ++r)
         applyButtons[r].setBounds (rowArea (r).removeFromRight (86).withSizeKeepingCentre (86, 26));
+    follow.setBounds (nowLine().removeFromRight (190));
+}
+
+void DetectPanel::paintNow (juce::Graphics& g, juce::Justification justification)
+{
+    if (!nowShown)
+        return;
+    auto area = nowLine();
+    area.removeFromRight (follow.getWidth() + 6);
+    const bool english = UiLang::english();
+    const auto& m = kMaqamat[(size_t) now.entries[0]];
+    const auto line = DetectTexts::now() + " " + juce::String::fromUTF8 (english ? m.nameEn : m.nameAr) +
+                      DetectTexts::onTonic() + tonicNoteName (now, english) + (nowUncertain ? "?" : "") +
+                      "   " + juce::String (juce::roundToInt (100.0 * now.confidence)) + "%";
+    g.setColour (nowUncertain ? kTextDim : kText);
+    g.setFont (editorFont (13.5f, !nowUncertain));
+    g.drawFittedText (ArabicText::forDisplay (line), area, justification, 1, 0.8f);
 }
 
 void DetectPanel::paint (juce::Graphics& g)
@@ -248,4 +269,5 @@ void DetectPanel::paint (juce::Graphics& g)
         g.fillRect (
             bar.withWidth (juce::roundToInt (bar.getWidth() * juce::jlimit (0.0, 1.0, c.confidence))));
     }
+    paintNow (g, textJustification);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/detect/DetectTypes.h"
+#include "engine/detect/timeline/SectionFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,10 @@ class TuneProcessor;
     processor's snapshot while polling is on; show() displays a given snapshot (and is what the poll
     calls). Apply writes maqam, the 24 steps, root, tuning (and clears the root's half-flat) as one
     gesture for the host, with "with intonation" ticked also the measured step offsets (the best
-    candidate's; the others have none), then calls onApplied. Message thread only. */
+    candidate's; the others have none), then calls onApplied.
+
+    Its last line says what the recent phrases are in ("now: Saba on D") when that differs from the
+    steps that are on, beside the Follow switch (the processor's followOn). Message thread only. */
 class DetectPanel : public juce::Component,
                     public juce::TooltipClient,
                     private juce::Timer,
@@ -32,6 +36,8 @@ public:
         than the one shown (a round is published once), so that nothing new draws nothing. */
     void poll();
     void show (const Detect::Result& result);
+    /** The recent phrases' section: shown on the last line when it differs from the steps that are on. */
+    void showRecent (const SectionFollower::Recent& recent);
     void apply (int row);
     void applyLanguage();
 
@@ -46,7 +52,13 @@ public:
     juce::TextButton applyButtons[rows];
     /** Shown while the best candidate has measured intonation: Apply also sets the step offsets. */
     juce::ToggleButton withIntonation;
+    /** Follow: the scale follows the recent phrases' maqam by itself (see MaqamFollower). */
+    juce::ToggleButton follow;
     Detect::Result shown;
+    /** The recent phrases' maqam, while it differs from the steps that are on. */
+    bool nowShown = false;
+    Detect::Candidate now;
+    bool nowUncertain = false;
 
 private:
     void timerCallback() override;
@@ -54,6 +66,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void followAudio();
     juce::Rectangle<int> rowArea (int row) const;
+    juce::Rectangle<int> nowLine() const;
+    void paintNow (juce::Graphics& g, juce::Justification justification);
 
     TuneProcessor& processor;
     std::function<void()> onApplied;

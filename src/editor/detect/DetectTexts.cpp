@@ -64,4 +64,19 @@ juce::String applyTooltip()
 {
     return UiText::get ("tip.detectApply");
 }
+
+juce::String now()
+{
+    return UiText::get ("detect.now");
+}
+
+juce::String onTonic()
+{
+    return UiText::get ("detect.onTonic");
+}
+
+juce::String follow()
+{
+    return UiText::get ("detect.follow");
+}
 } // namespace DetectTexts

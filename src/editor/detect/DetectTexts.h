@@ -18,4 +18,7 @@ juce::String apply();
 juce::String uncertain(); ///< before a best guess whose confidence is below the detector's threshold
 juce::String withIntonation();
 juce::String applyTooltip();
+juce::String now();     ///< before what the recent phrases are in
+juce::String onTonic(); ///< between a maqam's name and its tonic's, spaces included ("Saba on D")
+juce::String follow();  ///< the Follow switch
 } // namespace DetectTexts

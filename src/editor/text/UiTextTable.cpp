@@ -43,8 +43,18 @@ const std::vector<Entry>& editorTable()
         {"detect.apply", "Apply", "تطبيق"},
         {"detect.withIntonation", "with the singer's tuning", "مع دوزان المغنّي"},
         {"detect.uncertain", "uncertain:", "غير مؤكد:"},
-        {"tip.detectApply", "Set the maqam, its steps, the root and the tuning, then stop detecting",
-         "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف"},
+        {"tip.detectApply",
+         "Set the maqam, its steps, the root and the tuning, then stop detecting (unless Follow is on)",
+         "اضبط المقام ودرجاته والأساس والدوزان، ثم أوقف الكشف (ما لم يكن التتبّع مفعّلًا)"},
+        // What the recent phrases are in ("now: Saba on D"), and the Follow switch beside it.
+        {"detect.now", "now:", "الآن:"},
+        {"detect.onTonic", " on ", " على "},
+        {"detect.follow", "Follow", "تتبّع المقام"},
+        {"tip.follow",
+         "Follow: while detecting, switch the steps, root and tuning to the maqam of the recent phrases by "
+         "itself, at a rest and only when confident (at most once in 10 s; Ctrl+Z undoes a switch)",
+         "التتبّع: أثناء الكشف، بدّل الدرجات والأساس والدوزان إلى مقام الجمل الأخيرة تلقائيًا، عند سكتة "
+         "وحين تكون الثقة عالية فقط (مرة كل 10 ث على الأكثر؛ ويمكن التراجع عن كل تبديل)"},
         // Row names of the step strip.
         {"strip.bypass", "Bypass", "بلا تصحيح"},
         {"strip.scale", "Scale", "الدرجات"},
