@@ -10,7 +10,8 @@
 // --conditions whole,excerpt,first2,windows, --cache DIR (keeps the tracker's analyses there, outside the
 // repository, so a second run only detects), --cached-only (only recordings already in the cache),
 // --skip-fold K (leaves fold K out: development runs), --timeline (the timeline on whole recordings, see
-// RealTimeline.h)
+// RealTimeline.h), --frames (the melody tracks fed to the detector as they are, 100 analyses a second:
+// what the tracker changes)
 
 #include "RealData.h"
 #include "RealEvaluation.h"
@@ -51,6 +52,18 @@ void track (const std::vector<float>& frames, double rate, RealEvaluation::Piece
                   piece.confidence.push_back ((float) tracker.confidence);
               });
     piece.analysesPerSecond = rate / run.hopSamples();
+    piece.seconds = (double) frames.size() / RealData::framesPerSecond;
+}
+
+/** The melody track itself as the analyses (--frames): what the tracker would see of a perfect voice,
+    to tell what the tracker changes from what the detector makes of the melody. */
+void useFrames (const std::vector<float>& frames, RealEvaluation::Piece& piece)
+{
+    piece.hz = frames;
+    piece.confidence.resize (frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        piece.confidence[i] = frames[i] > 0.0f ? 1.0f : 0.0f;
+    piece.analysesPerSecond = RealData::framesPerSecond;
     piece.seconds = (double) frames.size() / RealData::framesPerSecond;
 }
 
@@ -107,7 +120,7 @@ int main (int argc, char** argv)
     bool perMakam = false, misses = false;
     std::string cache;
     int skipFold = -1;
-    bool cachedOnly = false;
+    bool cachedOnly = false, melodyFrames = false;
     bool timeline = false; // the timeline's report on whole recordings instead of the detector's
     std::vector<RealEvaluation::Variant> sweep;
     std::string conditions = "whole,excerpt,first2,windows";
@@ -164,6 +177,8 @@ int main (int argc, char** argv)
         }
         else if (a == "--cached-only")
             cachedOnly = true;
+        else if (a == "--frames")
+            melodyFrames = true;
         else if (a == "--skip-fold" && i + 1 < argc)
             skipFold = std::atoi (argv[++i]);
         else if (a == "--per-makam")
@@ -179,7 +194,7 @@ int main (int argc, char** argv)
         {
             std::fprintf (stderr,
                           "usage: %s [--data DIR] [--threads N] [--rate HZ] [--limit N] [--conditions LIST] "
-                          "[--cache DIR] [--skip-fold K] [--per-makam] [--misses] [--timeline]\n",
+                          "[--cache DIR] [--skip-fold K] [--frames] [--per-makam] [--misses] [--timeline]\n",
                           argv[0]);
             return 2;
         }
@@ -256,7 +271,7 @@ int main (int argc, char** argv)
                 {
                     auto& p = pieces[i];
                     const auto& f = recordings[(size_t) p.recording].f0Hz;
-                    const auto path = cache.empty()
+                    const auto path = cache.empty() || melodyFrames
                                           ? std::string()
                                           : cachePath (cache, recordings[(size_t) p.recording].id, p, rate);
                     if (!path.empty() && load (path, p))
@@ -284,6 +299,11 @@ int main (int argc, char** argv)
                         case Condition::window:
                             frames = slice (f, (size_t) p.window * 3000, (size_t) (p.window + 1) * 3000);
                             break;
+                    }
+                    if (melodyFrames)
+                    {
+                        useFrames (frames, p);
+                        continue;
                     }
                     track (frames, rate, p);
                     if (!path.empty())

@@ -82,6 +82,7 @@ void MaqamDetector::reset()
     std::fill (octaveMass.begin(), octaveMass.end(), 0.0f);
     std::fill (restAbsolute.begin(), restAbsolute.end(), 0.0f);
     hasFinal = false;
+    numClosing = 0;
     analysesPushed = 0;
     stableCount = 0.0;
     restTotal = 0.0;
@@ -144,6 +145,9 @@ void MaqamDetector::finishTake()
         finalCents = std::clamp (out.finalCents, 0.0, octaves * 1200.0 - 1.0);
         finalSeconds = out.finalSeconds;
         finalReleased = out.finalReleased;
+        numClosing = filter.numClosingNotes();
+        for (int i = 0; i < numClosing; ++i)
+            closing[i] = filter.closingNote (i);
         heardSinceRound = true;
     }
 }
@@ -209,6 +213,8 @@ void MaqamDetector::startRound()
     roundFinalCents = finalCents;
     roundFinalSeconds = finalSeconds;
     roundFinalReleased = finalReleased;
+    roundNumClosing = numClosing;
+    std::copy (closing, closing + numClosing, roundClosing);
     analysesSinceFullRound = 0;
 }
 
@@ -248,9 +254,20 @@ void MaqamDetector::gatherTonicEvidence()
     }
     if (roundHasFinal)
     {
+        // A take that released its last note has closed: its final counts in full, the other notes
+        // of the close as much as they held beside it. One cut off while a note sounded has not: its
+        // last seconds only say where it was dwelling, and count half, shared by what they held.
+        double total = 0.0;
+        for (int i = 0; i < roundNumClosing; ++i)
+            total += roundClosing[i].weight;
         const double held = std::min (1.0, roundFinalSeconds / std::max (0.01, w.finalSeconds));
-        addInterpolated (roundTonic, wrapCents (roundFinalCents),
-                         w.finalNote * held * (roundFinalReleased ? 1.0 : 0.5));
+        const double perWeight = roundFinalReleased
+                                     ? w.finalNote * held / std::max (roundFinalSeconds, 1.0e-9)
+                                     : 0.5 * w.finalNote * held / std::max (total, 1.0e-9);
+        for (int i = 0; i < roundNumClosing; ++i)
+            addInterpolated (roundTonic,
+                             wrapCents (std::clamp (roundClosing[i].cents, 0.0, octaves * 1200.0 - 1.0)),
+                             roundClosing[i].weight * perWeight);
     }
 }
 

@@ -63,9 +63,11 @@ public:
         - lowEndings: the same share counting only endings in the low part of the range sung (full
           weight in the lowest 15 % of the stable pitch, none above the median): the qarar rests at
           the bottom, the dominant hovers in the middle;
-        - finalNote: the take's last note, when the input reached its end (finishTake()): the strongest
-          single cue; in full when it was held at least finalSeconds, half when the input stopped
-          while it still sounded (a take cut off mid-phrase says little about where it rests). */
+        - finalNote: the take's close, when the input reached its end (finishTake()): the strongest
+          single cue, spread over the notes of the last seconds by how long each was held (see
+          StablePitchFilter); in full when they held at least finalSeconds, half when the input
+          stopped while a note still sounded (a take cut off mid-phrase says little about where it
+          rests). */
     struct TonicWeights
     {
         double phraseEndings = 0.6;
@@ -121,6 +123,9 @@ private:
     double finalCents = 0.0, finalSeconds = 0.0;
     bool roundHasFinal = false, roundFinalReleased = false;
     double roundFinalCents = 0.0, roundFinalSeconds = 0.0;
+    using ClosingNote = StablePitchFilter::ClosingNote;
+    ClosingNote closing[StablePitchFilter::maxClosingNotes], roundClosing[StablePitchFilter::maxClosingNotes];
+    int numClosing = 0, roundNumClosing = 0;
 
     std::vector<ScaleScorer::Best> groupBest; // per group, this round
     int roundStage = -1; // -1 idle; then the scorer's preparation steps; then one slice per group

@@ -14,7 +14,10 @@ constexpr double maxOrnamentSpanCents = 250.0; // a trill of a whole tone, or +-
 constexpr double ornamentHalvesCents = 25.0;   // a glide's halves differ more
 constexpr int ornamentCrossings = 3;           // a swing and a half at least
 constexpr double descentCents = 50.0;          // a resting note reached from this much higher
-constexpr double heldEndingSeconds = 1.0;      // a last note held this long is the final, however short
+constexpr double closingHeldSeconds = 2.0;     // a note of the close counts at most this long
+constexpr double closingHalfLifeSeconds = 4.0; // and half as much for every this long before the last
+constexpr double lastNoteSeconds = 0.3;        // the last note's extra weight
+constexpr double samePitchCents = 50.0;        // notes of the close this near share their weight
 } // namespace
 
 void StablePitchFilter::prepare (double analysesPerSecond)
@@ -54,9 +57,7 @@ void StablePitchFilter::reset()
     current = {};
     last = {};
     restReported = true;
-    for (auto& n : recentNotes)
-        n = {};
-    recentNotesPos = 0;
+    recentNotesPos = numRecentNotes = numClosing = 0;
 }
 
 StablePitchFilter::Output StablePitchFilter::push (double hz, double confidence)
@@ -223,24 +224,52 @@ StablePitchFilter::Output StablePitchFilter::finishTake()
         out.restingDescended = rest.restingDescended;
     }
     restReported = true;
-    // The last note when it was held as an ending (a second or more), else the longest of the last five.
-    const Output* longest = nullptr;
-    const auto& newest = recentNotes[(recentNotesPos + closingNotes - 1) % closingNotes];
-    if (newest.resting && newest.restingSeconds >= heldEndingSeconds)
-        longest = &newest;
-    for (const auto& n : recentNotes)
-        if (longest != &newest && n.resting &&
-            (longest == nullptr || n.restingSeconds > longest->restingSeconds))
-            longest = &n;
-    if (longest != nullptr)
-    {
-        out.finalNote = true;
-        out.finalCents = longest->restingCents;
-        out.finalSeconds = longest->restingSeconds;
-        out.finalDescended = longest->restingDescended;
-        out.finalReleased = index - last.lastIndex > edgeAnalyses;
-    }
+    gatherClosing (out);
     return out;
+}
+
+void StablePitchFilter::gatherClosing (Output& out)
+{
+    numClosing = 0;
+    if (numRecentNotes == 0)
+        return;
+    const auto& newest = recentNotes[(recentNotesPos + maxClosingNotes - 1) % maxClosingNotes];
+    for (int i = numRecentNotes; i >= 1; --i) // oldest first
+    {
+        const auto& n = recentNotes[(recentNotesPos + maxClosingNotes - i) % maxClosingNotes];
+        const double before = (double) (newest.lastIndex - n.lastIndex) / perSecond;
+        if (before > closingSeconds)
+            continue;
+        closing[numClosing++] = {n.cents, std::min (n.seconds, closingHeldSeconds) *
+                                                  std::exp2 (-before / closingHalfLifeSeconds) +
+                                              (i == 1 ? lastNoteSeconds : 0.0)};
+    }
+    // The final: the note whose pitch class gathers the most weight of the close.
+    double most = -1.0;
+    for (int i = 0; i < numClosing; ++i)
+    {
+        double support = 0.0;
+        for (int j = 0; j < numClosing; ++j)
+            if (std::abs (std::remainder (closing[j].cents - closing[i].cents, 1200.0)) <= samePitchCents)
+                support += closing[j].weight;
+        if (support > most)
+        {
+            most = support;
+            out.finalCents = closing[i].cents;
+        }
+    }
+    // Its pitch: the weighted mean of the notes that share it, in the octave of the heaviest one.
+    double sum = 0.0;
+    for (int j = 0; j < numClosing; ++j)
+    {
+        const double apart = std::remainder (closing[j].cents - out.finalCents, 1200.0);
+        if (std::abs (apart) <= samePitchCents)
+            sum += closing[j].weight * apart;
+    }
+    out.finalCents += sum / most;
+    out.finalNote = true;
+    out.finalSeconds = most;
+    out.finalReleased = index - last.lastIndex > edgeAnalyses;
 }
 
 void StablePitchFilter::closeCurrentNote (Output& out)
@@ -259,8 +288,10 @@ void StablePitchFilter::closeCurrentNote (Output& out)
     out.noteSeconds = current.count / perSecond;
     if (current.count >= minNoteAnalyses)
     {
-        recentNotes[recentNotesPos] = restingOutput (current, perSecond);
-        recentNotesPos = (recentNotesPos + 1) % closingNotes;
+        recentNotes[recentNotesPos] = {restingOutput (current, perSecond).restingCents, out.noteSeconds,
+                                       current.lastIndex};
+        recentNotesPos = (recentNotesPos + 1) % maxClosingNotes;
+        numRecentNotes = std::min (numRecentNotes + 1, maxClosingNotes);
     }
     // Short fragments (ornaments, the stable part of a glide) do not replace the last real note.
     if (current.count >= minNoteAnalyses || last.count < minNoteAnalyses ||

@@ -16,11 +16,14 @@
     Consecutive stable pitches within 60 cents of each other form a note. A note's pitch leaves out
     its first and last 100 ms when it is long enough (the scoop into a note and its release belong to
     the neighbouring notes, not to the pitch the singer holds). A note of at least 200 ms
-    that ends at most 200 ms before a silence of at least 300 ms is a resting note (a phrase ending);
-    finishTake() reports the final note: the last note when it was held a second or more, else the
-    longest of the last five (a take often closes with a short turn or a release after its final). A resting
-   note's pitch is that of the half second after its first 100 ms: a long final note often sags or rises as it
-   fades. prepare() allocates; push() never does. */
+    that ends at most 200 ms before a silence of at least 300 ms is a resting note (a phrase ending).
+    A take closes by dwelling on its tonic, not always on its very last note (a short turn, a release or
+    a plucked instrument's last notes come after it): finishTake() gathers the close, the notes of at
+    least 200 ms that ended in the last closingSeconds, each weighted by how long it was held (up to 2 s),
+    halved for every 4 s it ended before the last one, the last note a little more (closing()); the final
+    note is the pitch that holds the most of that weight. A resting note's pitch is that of the half
+    second after its first 100 ms: a long final note often sags or rises as it fades. prepare()
+    allocates; push() never does. */
 class StablePitchFilter
 {
 public:
@@ -36,11 +39,19 @@ public:
         double noteCents = 0.0; ///< absolute cents of the note that just ended (valid when noteEnded)
         double noteSeconds = 0.0;
         bool restingDescended = false; ///< the resting note was reached from a higher note (a cadence)
-        bool finalNote = false;        ///< finishTake(): the take's last note (even one already resting)
-        double finalCents = 0.0, finalSeconds = 0.0;
-        bool finalDescended = false;
-        bool finalReleased = false; ///< it ended before the input did (not cut off while sounding)
+        bool finalNote = false;        ///< finishTake(): the pitch the take closed on (see closing())
+        double finalCents = 0.0;
+        double finalSeconds = 0.0;  ///< the close's weight on that pitch (seconds held, see closing())
+        bool finalReleased = false; ///< the last note ended before the input did (not cut off while sounding)
     };
+
+    /** One note of the take's close: its pitch (absolute cents) and weight (seconds). */
+    struct ClosingNote
+    {
+        double cents = 0.0, weight = 0.0;
+    };
+    static constexpr int maxClosingNotes = 24;
+    static constexpr double closingSeconds = 5.0;
 
     void prepare (double analysesPerSecond);
     void reset();
@@ -51,6 +62,10 @@ public:
     /** The take ends here: reports the last note (held or just finished) as the final note, and as a
         resting note unless a silence already reported it. */
     Output finishTake();
+
+    /** After finishTake(): the notes of the take's close, oldest first, at most maxClosingNotes. */
+    int numClosingNotes() const { return numClosing; }
+    const ClosingNote& closingNote (int i) const { return closing[i]; }
 
     /** Analyses below this confidence are treated as unvoiced. */
     static constexpr double minConfidence = 0.5;
@@ -111,9 +126,16 @@ private:
     long long unvoicedRun = 0;
     Note current, last;
     bool restReported = true;
-    static constexpr int closingNotes = 5;
-    Output recentNotes[closingNotes]; // the last notes of at least minNoteAnalyses, as resting outputs
-    int recentNotesPos = 0;
+    struct HeldNote
+    {
+        double cents = 0.0, seconds = 0.0;
+        long long lastIndex = 0;
+    };
+    HeldNote recentNotes[maxClosingNotes]; // the last notes of at least minNoteAnalyses, a ring
+    int recentNotesPos = 0, numRecentNotes = 0;
+    ClosingNote closing[maxClosingNotes];
+    int numClosing = 0;
+    void gatherClosing (Output& out);
 
     void closeCurrentNote (Output& out);
     static Output restingOutput (const Note& note, double perSecond);

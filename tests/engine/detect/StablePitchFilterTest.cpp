@@ -134,3 +134,76 @@ TEST (StablePitchFilter, StablePitchIsTheMeanOfANarrowVoicedWindow)
         EXPECT_EQ (meanMismatches, 0) << perSecond;
     }
 }
+
+namespace
+{
+/** Legato notes (cents above 200 Hz, seconds) at 1000/3 analyses a second: a 40 ms glide into each,
+    a light vibrato, then half a second of silence unless the take is cut while the last one sounds. */
+std::vector<double> closingAnalyses (const std::vector<std::pair<double, double>>& notes, bool released)
+{
+    constexpr double perSecond = 1000.0 / 3.0;
+    std::vector<double> hz;
+    double previous = notes.front().first;
+    for (const auto& [cents, seconds] : notes)
+    {
+        for (int i = 0; i < (int) (seconds * perSecond); ++i)
+        {
+            const double t = i / perSecond;
+            const double c = previous + (cents - previous) * std::min (1.0, t / 0.04) +
+                             12.0 * std::sin (2.0 * 3.14159265358979 * 5.5 * t);
+            hz.push_back (200.0 * std::exp2 (c / 1200.0));
+        }
+        previous = cents;
+    }
+    if (released)
+        hz.insert (hz.end(), (size_t) (0.5 * perSecond), 0.0);
+    return hz;
+}
+} // namespace
+
+// How takes close, and the pitch each closes on: the pitch dwelt on in the last seconds, not always
+// the very last note (a short turn, a release or a plucked instrument's last notes come after it).
+TEST (StablePitchFilter, TheFinalIsThePitchTheCloseDwellsOn)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> notes;
+        double finalCents;
+    } cases[] = {
+        {"held final, then a short turn",
+         {{700, 1.0}, {500, 0.5}, {0, 3.0}, {150, 0.25}, {0, 0.25}, {150, 0.3}},
+         0},
+        {"plucked close",
+         {{0, 0.45}, {300, 0.45}, {0, 0.45}, {150, 0.45}, {0, 0.45}, {500, 0.45}, {300, 0.45}, {0, 0.45}},
+         0},
+        {"held last note", {{300, 0.5}, {150, 0.5}, {0, 2.0}}, 0},
+        {"a dominant long before the close",
+         {{700, 3.0},
+          {500, 0.4},
+          {300, 0.4},
+          {150, 0.4},
+          {0, 0.4},
+          {150, 0.4},
+          {500, 1.2},
+          {300, 0.5},
+          {150, 0.4},
+          {0, 1.5}},
+         0},
+    };
+    const double c200 = 1200.0 * std::log2 (200.0 / Detect::c0Hz);
+    for (const auto& c : cases)
+        for (const bool released : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (released ? "" : ", cut off"));
+            StablePitchFilter filter;
+            filter.prepare (1000.0 / 3.0);
+            for (double hz : closingAnalyses (c.notes, released))
+                filter.push (hz, hz > 0.0 ? 0.9 : 0.0);
+            const auto out = filter.finishTake();
+            ASSERT_TRUE (out.finalNote);
+            EXPECT_NEAR (out.finalCents - c200, c.finalCents, 10.0);
+            EXPECT_EQ (out.finalReleased, released);
+            EXPECT_GT (filter.numClosingNotes(), 0);
+        }
+}
