@@ -11,6 +11,7 @@
 #include "core/detect/DetectCatalogue.h"
 #include "engine/detect/TrackedDetection.h"
 
+#include "ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -181,17 +182,7 @@ Summary summarise (const std::vector<Outcome>& outcomes)
 std::vector<Outcome> runAll (const std::vector<Take>& takes, int threads)
 {
     std::vector<Outcome> outcomes (takes.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-                for (size_t i = next++; i < takes.size(); i = next++)
-                    outcomes[i] = run (takes[i]);
-            });
-    for (auto& w : workers)
-        w.join();
+    parallelFor (takes.size(), threads, [&] (size_t i) { outcomes[i] = run (takes[i]); });
     return outcomes;
 }
 

@@ -4,6 +4,7 @@
 #include "core/detect/DetectCatalogue.h"
 #include "engine/detect/MaqamDetector.h"
 
+#include "../ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -84,20 +85,12 @@ std::vector<Outcome> evaluateAll (const std::vector<RealData::Recording>& record
                                   const std::vector<Piece>& pieces, const Variant& variant, int threads)
 {
     std::vector<Outcome> out (pieces.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-                for (size_t i = next++; i < pieces.size(); i = next++)
-                {
-                    const auto& r = recordings[(size_t) pieces[i].recording];
-                    out[i] = evaluate (pieces[i], r, mapping.at (r.makam), variant);
-                }
-            });
-    for (auto& w : workers)
-        w.join();
+    parallelFor (pieces.size(), threads,
+                 [&] (size_t i)
+                 {
+                     const auto& r = recordings[(size_t) pieces[i].recording];
+                     out[i] = evaluate (pieces[i], r, mapping.at (r.makam), variant);
+                 });
     return out;
 }
 

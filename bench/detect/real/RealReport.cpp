@@ -22,6 +22,7 @@
 #include "engine/TrackerRun.h"
 #include "engine/detect/MaqamDetector.h"
 
+#include "../ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -261,57 +262,49 @@ int main (int argc, char** argv)
             for (int w = 0; (size_t) (w + 1) * 3000 <= frames; ++w)
                 add (Condition::window, w);
     }
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-                for (size_t i = next++; i < pieces.size(); i = next++)
-                {
-                    auto& p = pieces[i];
-                    const auto& f = recordings[(size_t) p.recording].f0Hz;
-                    const auto path = cache.empty() || melodyFrames
-                                          ? std::string()
-                                          : cachePath (cache, recordings[(size_t) p.recording].id, p, rate);
-                    if (!path.empty() && load (path, p))
-                        continue;
-                    std::vector<float> frames;
-                    switch (p.condition)
-                    {
-                        case Condition::whole:
-                            frames = f;
-                            break;
-                        case Condition::excerpt:
-                            if (f.size() <= 15000)
-                                frames = f; // no longer than the excerpt itself
-                            else
-                            {
-                                frames = slice (f, 0, 12000);
-                                frames.resize (frames.size() + 100, 0.0f); // a second of rest
-                                const auto last = slice (f, f.size() - 3000, f.size());
-                                frames.insert (frames.end(), last.begin(), last.end());
-                            }
-                            break;
-                        case Condition::firstTwoMinutes:
-                            frames = slice (f, 0, 12000);
-                            break;
-                        case Condition::window:
-                            frames = slice (f, (size_t) p.window * 3000, (size_t) (p.window + 1) * 3000);
-                            break;
-                    }
-                    if (melodyFrames)
-                    {
-                        useFrames (frames, p);
-                        continue;
-                    }
-                    track (frames, rate, p);
-                    if (!path.empty())
-                        save (path, p);
-                }
-            });
-    for (auto& w : workers)
-        w.join();
+    parallelFor (pieces.size(), threads,
+                 [&] (size_t i)
+                 {
+                     auto& p = pieces[i];
+                     const auto& f = recordings[(size_t) p.recording].f0Hz;
+                     const auto path = cache.empty() || melodyFrames
+                                           ? std::string()
+                                           : cachePath (cache, recordings[(size_t) p.recording].id, p, rate);
+                     if (!path.empty() && load (path, p))
+                         return;
+                     std::vector<float> frames;
+                     switch (p.condition)
+                     {
+                         case Condition::whole:
+                             frames = f;
+                             break;
+                         case Condition::excerpt:
+                             if (f.size() <= 15000)
+                                 frames = f; // no longer than the excerpt itself
+                             else
+                             {
+                                 frames = slice (f, 0, 12000);
+                                 frames.resize (frames.size() + 100, 0.0f); // a second of rest
+                                 const auto last = slice (f, f.size() - 3000, f.size());
+                                 frames.insert (frames.end(), last.begin(), last.end());
+                             }
+                             break;
+                         case Condition::firstTwoMinutes:
+                             frames = slice (f, 0, 12000);
+                             break;
+                         case Condition::window:
+                             frames = slice (f, (size_t) p.window * 3000, (size_t) (p.window + 1) * 3000);
+                             break;
+                     }
+                     if (melodyFrames)
+                     {
+                         useFrames (frames, p);
+                         return;
+                     }
+                     track (frames, rate, p);
+                     if (!path.empty())
+                         save (path, p);
+                 });
     const double trackSeconds =
         std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     double audioSeconds = 0.0;

@@ -4,6 +4,7 @@
 #include "engine/detect/MaqamDetector.h"
 #include "engine/detect/timeline/MaqamTimeline.h"
 
+#include "../ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -87,22 +88,14 @@ void RealTimeline::report (const std::vector<RealData::Recording>& recordings,
         if (p.condition == RealEvaluation::Condition::whole)
             whole.push_back (&p);
     std::vector<TimelineOutcome> outcomes (whole.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
     const RealData::Answer none;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-                for (size_t i = next++; i < whole.size(); i = next++)
-                {
-                    const auto& r = recordings[(size_t) whole[i]->recording];
-                    const auto a = mapping.find (r.makam);
-                    outcomes[i] = runOne (*whole[i], a == mapping.end() ? none : a->second);
-                }
-            });
-    for (auto& w : workers)
-        w.join();
+    parallelFor (whole.size(), threads,
+                 [&] (size_t i)
+                 {
+                     const auto& r = recordings[(size_t) whole[i]->recording];
+                     const auto a = mapping.find (r.makam);
+                     outcomes[i] = runOne (*whole[i], a == mapping.end() ? none : a->second);
+                 });
 
     std::printf ("\nTimeline on whole recordings, each taken as in its annotated makam throughout\n");
     std::printf ("%-22s %6s %8s %10s %12s %12s %14s %10s\n", "recordings", "count", "hours", "answered",

@@ -24,6 +24,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "../ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -409,17 +410,7 @@ Outcome run (const Take& take, bool render, const juce::File& writeDir, int inde
 std::vector<Outcome> runAll (const std::vector<Take>& takes, int threads, bool render, const juce::File& dir)
 {
     std::vector<Outcome> out (takes.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-                for (size_t i = next++; i < takes.size(); i = next++)
-                    out[i] = run (takes[i], render, dir, (int) i);
-            });
-    for (auto& w : workers)
-        w.join();
+    parallelFor (takes.size(), threads, [&] (size_t i) { out[i] = run (takes[i], render, dir, (int) i); });
     return out;
 }
 
