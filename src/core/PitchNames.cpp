@@ -21,9 +21,9 @@ constexpr int kLetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // Traditional Arabic degree names of the quarter-tone classes, counted in the octave from راست (C4).
 // Empty where the tradition has no name of its own.
 constexpr const char* kArabicClasses[24] = {
-    "راست",   "نيم زركلاه", "زيركولاه", "تيك زركلاه", "دوكاه", "نيم كرد",  "كرد",   "سيكاه",
-    "بوسليك", "",           "جهاركاه",  "نيم حجاز",   "حجاز",  "تيك حجاز", "نوا",   "نيم حصار",
-    "حصار",   "تيك حصار",   "حسيني",    "نيم عجم",    "عجم",   "أوج",      "ماهور", ""};
+    "راست",   "نيم زركلاه", "زركلاه",  "تيك زركلاه", "دوكاه", "نيم كرد",  "كرد",   "سيكاه",
+    "بوسليك", "",           "جهاركاه", "نيم حجاز",   "حجاز",  "تيك حجاز", "نوا",   "نيم حصار",
+    "حصار",   "تيك حصار",   "حسيني",   "نيم عجم",    "عجم",   "أوج",      "ماهور", ""};
 
 // Degrees whose name belongs to their register, below راست and from كردان up.
 struct RegisterName
@@ -51,6 +51,12 @@ Spelling spell (int q)
     return {c.letter, c.alteration, 4 + floorDiv (q, 24) + c.octaveShift};
 }
 
+Spelling spellAsFlat (int q)
+{
+    const auto s = spell (q);
+    return s.alteration == 2 ? Spelling{s.letter + 1, -2, s.octave} : s; // a sharp is never on B
+}
+
 static juce::String nameOf (const Spelling& s, bool withOctave, bool withSigns)
 {
     // Indexed by alteration + 2: flat, half-flat, natural, half-sharp, sharp.
@@ -73,6 +79,11 @@ static juce::String longNameOf (const Spelling& s)
 juce::String english (int q, bool withOctave, bool withSigns)
 {
     return q == none ? juce::String() : nameOf (spell (q), withOctave, withSigns);
+}
+
+juce::String english (const Spelling& spelling, bool withOctave, bool withSigns)
+{
+    return nameOf (spelling, withOctave, withSigns);
 }
 
 juce::String englishLong (int q)
@@ -122,10 +133,7 @@ ScaleSpelling::ScaleSpelling (int rootIndex, std::uint32_t stepMask)
 
 Spelling ScaleSpelling::spell (int q) const
 {
-    auto s = PitchNames::spell (q);
-    if ((flatClasses >> (q - 24 * floorDiv (q, 24))) & 1u)
-        s = {s.letter + 1, -2, s.octave}; // never B#: the letter above a sharp stays in its octave
-    return s;
+    return ((flatClasses >> (q - 24 * floorDiv (q, 24))) & 1u) ? spellAsFlat (q) : PitchNames::spell (q);
 }
 
 juce::String ScaleSpelling::english (int q, bool withOctave, bool withSigns) const

@@ -31,6 +31,10 @@ struct Spelling
 
 Spelling spell (int quarterTonesFromC4);
 
+/** A semitone spelled as the flat of the natural above it (A# as Bb, in A's octave: never Cb for B);
+    any other pitch as spell() spells it. */
+Spelling spellAsFlat (int quarterTonesFromC4);
+
 /** Quarter tones above C4 of step `step` (0..23) above a root (0 = C .. 11 = B, in octave 4). */
 constexpr int stepPitch (int rootIndex, int step)
 {
@@ -40,6 +44,9 @@ constexpr int stepPitch (int rootIndex, int step)
 /** Short English name: "C", "C#", "E-", "F+"; with the octave "C#4", "E-4", "B+4". withSigns writes
     the quarter tones with a half and the flat or sharp sign, for drawing: "E½♭", "F½♯". */
 juce::String english (int quarterTonesFromC4, bool withOctave, bool withSigns = false);
+
+/** The short English name of a spelling: "Bb", "E-", "F+4"; withSigns "B♭", "E½♭", "F½♯". */
+juce::String english (const Spelling& spelling, bool withOctave, bool withSigns = false);
 
 /** Long English name for readers: "E half-flat", "F half-sharp", "C sharp", "A". */
 juce::String englishLong (int quarterTonesFromC4);

@@ -18,7 +18,7 @@ TEST (PitchNames, SemitonesQuarterTonesAndOctaveEdges)
     };
     const Case cases[] = {
         {0, "C4", "C", "راست", "راست", 0},
-        {2, "C#4", "C sharp", "زيركولاه", "زيركولاه", 1},
+        {2, "C#4", "C sharp", "زركلاه", "زركلاه", 1},
         {3, "D-4", "D half-flat", "تيك زركلاه", "تيك زركلاه", 2},
         {7, "E-4", "E half-flat", "سيكاه", "سيكاه", 4},
         {8, "E4", "E", "بوسليك", "بوسليك", 4},

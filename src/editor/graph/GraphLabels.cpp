@@ -32,7 +32,11 @@ juce::Image GraphLabels::render (const juce::String& text, float height)
 void GraphLabels::build (bool english)
 {
     for (int q = 0; q < 24; ++q)
-        names[(size_t) q] = render (graphPitchName (q, english), 10.5f);
+    {
+        const auto name = graphPitchName (q, english), flat = graphPitchName (q, english, true);
+        names[(size_t) q] = render (name, 10.5f);
+        flatNames[(size_t) q] = flat != name ? render (flat, 10.5f) : juce::Image();
+    }
     detected = render (detectedText (english), 10.5f);
     corrected = render (correctedText (english), 10.5f);
     built = true;

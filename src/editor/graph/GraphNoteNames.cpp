@@ -2,9 +2,11 @@
 
 #include "core/PitchNames.h"
 
-juce::String graphPitchName (int pitchClass24, bool english)
+juce::String graphPitchName (int pitchClass24, bool english, bool asFlat)
 {
     // The program's one naming function, for the pitch class in the octave from C4.
     const int q = ((pitchClass24 % 24) + 24) % 24;
-    return english ? PitchNames::english (q, false, true) : PitchNames::arabic (q, false);
+    if (!english)
+        return PitchNames::arabic (q, false);
+    return PitchNames::english (asFlat ? PitchNames::spellAsFlat (q) : PitchNames::spell (q), false, true);
 }

@@ -1,6 +1,7 @@
 #include "editor/graph/PitchGraph.h"
 
 #include "editor/Palette.h"
+#include "editor/graph/GridLabelLayout.h"
 #include "editor/graph/ImageRuns.h"
 #include "editor/graph/PixelCanvas.h"
 #include "editor/graph/TraceSpans.h"
@@ -10,6 +11,9 @@
 namespace
 {
 constexpr int kGutter = 54;              ///< left of the plot: room for the note names
+constexpr int kLegendBand = 18;          ///< above the plot: the legend, clear of the grid
+constexpr float kNameHeight = 10.0f;     ///< two names closer than this overlap
+constexpr float kNameNudge = 2.5f;       ///< how far a name may move from its line to make room
 constexpr double kMaxJoinSeconds = 0.05; ///< two analyses further apart than this leave a gap
 } // namespace
 
@@ -20,6 +24,7 @@ PitchGraph::PitchGraph (PitchRecordFifo& fifo, std::function<GridScale()> source
     setOpaque (true);
     if (scaleSource)
         currentScale = scaleSource();
+    spelling = PitchNames::ScaleSpelling (currentScale.rootIndex, currentScale.enabledMask);
     // Before any voice: the octave and a half from a fifth below the root.
     follower = PitchRangeFollower (centsAbove440 (currentScale.tonicHz > 0.0 ? currentScale.tonicHz : 440.0) -
                                    700.0);
@@ -47,8 +52,12 @@ bool PitchGraph::tick (double dtSeconds)
     if (scaleSource)
     {
         const auto scale = scaleSource();
-        changed = changed || scale != currentScale;
-        currentScale = scale;
+        if (scale != currentScale)
+        {
+            changed = true;
+            currentScale = scale;
+            spelling = PitchNames::ScaleSpelling (scale.rootIndex, scale.enabledMask);
+        }
     }
 
     // The last second's voiced pitches, both traces.
@@ -91,7 +100,17 @@ void PitchGraph::resized()
 
 juce::Rectangle<int> PitchGraph::plotArea() const
 {
-    return getLocalBounds().withTrimmedLeft (kGutter).withTrimmedRight (10).reduced (0, 8);
+    return getLocalBounds()
+        .withTrimmedLeft (kGutter)
+        .withTrimmedRight (10)
+        .withTrimmedTop (kLegendBand)
+        .withTrimmedBottom (8);
+}
+
+juce::Rectangle<int> PitchGraph::legendArea() const
+{
+    const auto plot = plotArea();
+    return {plot.getX(), 2, plot.getWidth(), plot.getY() - 3};
 }
 
 double PitchGraph::yOfCents (double cents) const
@@ -161,27 +180,36 @@ void PitchGraph::drawGrid (PixelCanvas& canvas)
             canvas.horizontalLine (y, plot.getX(), plot.getRight(), grey);
     }
 
-    // Names in the gutter, right-aligned; the root's first, then the others where they do not collide.
+    // Names in the gutter, right-aligned: the held step's and the tonic's always, the others by priority
+    // (the root, the steps, the bypassed steps) where they do not overlap.
+    GridLabelLayout::Wish wishes[maxGridLines];
+    for (int i = 0; i < count; ++i)
+    {
+        wishes[i].y = (float) yOfCents (lines[i].cents);
+        wishes[i].always = i == held || lines[i].isTonic;
+        wishes[i].priority = lines[i].isRoot ? 3 : (lines[i].bypassed ? 1 : 2);
+    }
+    GridLabelLayout::Room room;
+    room.height = kNameHeight;
+    room.top = 1.0f;
+    room.bottom = (float) getHeight() - 1.0f;
+    room.nudge = kNameNudge;
+    room.focusY = held >= 0 ? wishes[held].y : (float) plot.getCentreY();
+    float shownY[maxGridLines];
+    GridLabelLayout::place (wishes, count, room, shownY);
+
     canvas.setClip (getLocalBounds().withWidth (kGutter - 4));
-    float taken[maxGridLines];
-    int numTaken = 0;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < count; ++i)
-        {
-            const auto& line = lines[i];
-            if (line.isRoot != (pass == 0))
-                continue;
-            const auto y = (float) yOfCents (line.cents);
-            bool collides = false;
-            for (int k = 0; k < numTaken; ++k)
-                collides = collides || std::abs (taken[k] - y) < 11.0f;
-            if (collides)
-                continue;
-            taken[numTaken++] = y;
-            const auto& mask = labels.pitchName (line.pitchClass24);
-            canvas.drawMask (mask, kGutter - 6 - mask.getWidth(),
-                             (int) std::lround (y) - mask.getHeight() / 2, line.isRoot ? kText : kTextDim);
-        }
+    for (int i = 0; i < count; ++i)
+    {
+        if (std::isnan (shownY[i]))
+            continue;
+        const auto& line = lines[i];
+        const bool flat = english && spelling.spell (line.pitchClass24).alteration == -2;
+        const auto& mask = labels.pitchName (line.pitchClass24, flat);
+        const bool bright = line.isRoot || line.isTonic || i == held;
+        canvas.drawMask (mask, kGutter - 6 - mask.getWidth(),
+                         (int) std::lround (shownY[i]) - mask.getHeight() / 2, bright ? kText : kTextDim);
+    }
 }
 
 void PitchGraph::drawTraces (PixelCanvas& canvas)
@@ -217,19 +245,22 @@ void PitchGraph::drawTraces (PixelCanvas& canvas)
 
 void PitchGraph::drawLegend (PixelCanvas& canvas)
 {
-    const auto plot = plotArea();
-    canvas.setClip (plot);
-    int x = plot.getX() + 8;
-    const int y = plot.getY() + 2;
+    // In the band above the plot, from the plot's reading edge: the left in English, the right in Arabic.
+    const auto band = legendArea();
+    canvas.setClip (band);
+    int x = english ? band.getX() + 8 : band.getRight() - 8;
     for (const bool corrected : {false, true})
     {
         const auto colour = corrected ? kYellow : kTextDim;
         const auto& mask = corrected ? labels.correctedLegend() : labels.detectedLegend();
-        // A short stroke of the trace's colour, before its name in English, after it in Arabic.
-        const int strokeX = english ? x : x + mask.getWidth() + 4;
+        const int y = band.getCentreY() - mask.getHeight() / 2;
+        const int width = 16 + mask.getWidth();
+        const int left = english ? x : x - width;
+        // A short stroke of the trace's colour where the entry starts, its name after it.
+        const int strokeX = english ? left : left + mask.getWidth() + 4;
         canvas.horizontalLine ((float) y + (float) mask.getHeight() / 2.0f - 0.5f, strokeX, strokeX + 12,
                                colour);
-        canvas.drawMask (mask, english ? x + 16 : x, y, colour);
-        x += 16 + mask.getWidth() + 14;
+        canvas.drawMask (mask, english ? left + 16 : left, y, colour);
+        x += english ? width + 14 : -(width + 14);
     }
 }

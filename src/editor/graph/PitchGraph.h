@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PitchNames.h"
 #include "core/graph/PitchRecordFifo.h"
 #include "editor/graph/GraphLabels.h"
 #include "editor/graph/PitchGrid.h"
@@ -36,6 +37,8 @@ public:
 
     /** Where the traces are drawn, inside the component. */
     juce::Rectangle<int> plotArea() const;
+    /** The band above the plot that holds the legend, clear of the grid. */
+    juce::Rectangle<int> legendArea() const;
     /** Row of a pitch (cents above 440 Hz) and column of a time, in component coordinates. */
     double yOfCents (double cents) const;
     double xOfSeconds (double seconds) const;
@@ -54,6 +57,7 @@ private:
     PitchRecordFifo& queue;
     std::function<GridScale()> scaleSource;
     GridScale currentScale;
+    PitchNames::ScaleSpelling spelling; ///< how the current scale writes its semitones
     PitchHistory points;
     PitchRangeFollower follower;
     double shownLowCents = 0.0; ///< the range's bottom when tick() last reported a change

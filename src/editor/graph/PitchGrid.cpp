@@ -13,8 +13,8 @@ double stepCentsAboveRoot (const GridScale& scale, int step) noexcept
 bool operator== (const GridScale& a, const GridScale& b) noexcept
 {
     // The numbers bit for bit, so that a value that is not a number still equals itself.
-    return a.rootIndex == b.rootIndex && a.enabledMask == b.enabledMask && a.bypassMask == b.bypassMask &&
-           std::memcmp (&a.tonicHz, &b.tonicHz, sizeof (a.tonicHz)) == 0 &&
+    return a.rootIndex == b.rootIndex && a.tonicStep == b.tonicStep && a.enabledMask == b.enabledMask &&
+           a.bypassMask == b.bypassMask && std::memcmp (&a.tonicHz, &b.tonicHz, sizeof (a.tonicHz)) == 0 &&
            std::memcmp (a.stepOffsetCents, b.stepOffsetCents, sizeof (a.stepOffsetCents)) == 0;
 }
 
@@ -52,6 +52,7 @@ int placeGridLines (const GridScale& scale, double lowCents, double highCents, G
             line.step = step;
             line.pitchClass24 = (2 * rootClass + step) % 24;
             line.isRoot = step == 0;
+            line.isTonic = step == scale.tonicStep;
             line.enabled = enabled;
             line.bypassed = enabled && ((scale.bypassMask >> step) & 1u);
         }

@@ -7,6 +7,7 @@ struct GridScale
 {
     double tonicHz = 261.6255653005986; ///< pitch of step 0 (the root), as the engine tunes it
     int rootIndex = 0;                  ///< root's pitch class, 0 = C (names only)
+    int tonicStep = 0;                  ///< the maqam's tonic (its qarar), steps above the root
     std::uint32_t enabledMask = 0;      ///< bit k = step k is on
     std::uint32_t bypassMask = 0;       ///< bit k = step k passes uncorrected
     float stepOffsetCents[24] = {};     ///< per-step retuning, cents; all 0 until steps can be retuned
@@ -26,6 +27,7 @@ struct GridLine
     int step = 0;          ///< 0..23 above the root
     int pitchClass24 = 0;  ///< quarter-tone pitch class, 0 = C, 1 = C half-sharp, ... (for its name)
     bool isRoot = false;   ///< step 0: drawn in every octave so the root always stands out
+    bool isTonic = false;  ///< the maqam's tonic: its name is always shown
     bool enabled = false;  ///< a step of the scale
     bool bypassed = false; ///< enabled, but notes that snap to it pass uncorrected
 };

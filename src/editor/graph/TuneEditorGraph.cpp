@@ -1,3 +1,4 @@
+#include "core/Maqamat.h"
 #include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
@@ -5,6 +6,7 @@
 #include "editor/TuneEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The editor's side of the pitch graph: its header button, the switch between meter and graph, and the
 // scale the grid is drawn from.
@@ -58,6 +60,9 @@ GridScale TuneEditor::graphScale() const
     scale.tonicHz = processor.currentTonicHz();
     const auto* root = processor.apvts.getRawParameterValue (TuneParameters::root);
     scale.rootIndex = root != nullptr ? juce::jlimit (0, 11, (int) root->load()) : 0;
+    // The tonic of the maqam the box names (Sikah's lies a quarter tone below the root).
+    scale.tonicStep =
+        (int) std::lround (kMaqamat[(size_t) currentMaqamIndex()].tonicCents / 50.0) % kNumSteps;
     const auto masks = StepMasks::read (processor.apvts);
     scale.enabledMask = masks.on;
     scale.bypassMask = masks.bypass;

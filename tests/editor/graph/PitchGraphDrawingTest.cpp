@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 
 using editortest::channelDistance;
 
@@ -158,11 +159,19 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
         EXPECT_GT (rootPixel.getBlue(), rootPixel.getRed() + 40) << "the root line is blue";
         const auto dPixel = brighter (gap.getCentreX(), yAt (200.0));
         EXPECT_LT (std::abs (dPixel.getBlue() - dPixel.getRed()), 20) << "other lines are grey";
-        // The step held at the newest analysis (G) is lit; D is not held now.
+        // The step held at the newest analysis (G) is lit; D is not held now. A line between two rows
+        // shares its light between them: their sum above the face is the line's light wherever it falls.
+        auto lightAt = [&] (int x, double cents)
+        {
+            float sum = 0.0f;
+            for (int y = yAt (cents); y <= yAt (cents) + 1; ++y)
+                sum += image.getPixelAt (x, y).getBrightness() - kFace.getBrightness();
+            return sum;
+        };
         float brightestG = 0.0f;
         for (int x = gap.getX(); x < gap.getRight(); ++x)
-            brightestG = juce::jmax (brightestG, brighter (x, yAt (700.0)).getBrightness());
-        EXPECT_GT (brightestG, dPixel.getBrightness() + 0.05f);
+            brightestG = juce::jmax (brightestG, lightAt (x, 700.0));
+        EXPECT_GT (brightestG, lightAt (gap.getCentreX(), 200.0) + 0.05f);
 
         // Names in the gutter beside the root, D and G; none beside the empty octave half-way up.
         const auto gutter = [&] (double cents) { return juce::Rectangle<int> (4, yAt (cents) - 5, 44, 10); };
@@ -179,7 +188,7 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
     // The legend and the note names change with the language (traditional degree names in Arabic); the
     // traces and the grid do not.
     const auto plot = graph->plotArea();
-    const auto legend = juce::Rectangle<int> (plot.getX(), plot.getY(), 200, 16);
+    const auto legend = graph->legendArea();
     auto differing = [&] (juce::Rectangle<int> r)
     {
         int n = 0;
@@ -190,7 +199,53 @@ TEST_F (PitchGraphDrawing, TracesGapGridAndNamesOfASyntheticHistoryInBothLanguag
     };
     EXPECT_GT (differing (legend), 20);
     EXPECT_GT (differing ({0, 0, plot.getX(), 176}), 20);
-    EXPECT_EQ (differing (plot.withTrimmedTop (18)), 0);
+    EXPECT_EQ (differing (plot), 0);
+}
+
+TEST_F (PitchGraphDrawing, ACrowdedGridNamesTheHeldStepAndTheTonicAndTheLegendStaysOffTheLines)
+{
+    // Every quarter tone is a step: lines 4 rows apart, names 10 rows high. Wherever the voice is held,
+    // its step's name is drawn beside its line, and so is the tonic's (C, the root, in every octave).
+    scale.enabledMask = 0xffffffu;
+    scale.bypassMask = 0;
+    double t = 100.0;
+    for (int held = 1; held <= 12; ++held)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            PitchRecord r;
+            r.seconds = (t += 0.003);
+            r.voiced = true;
+            r.detectedHz = (float) hzAbove (50.0 * held + 10.0);
+            r.ratio = (float) std::exp2 (-10.0 / 1200.0);
+            r.targetStep = held;
+            push (r);
+        }
+        graph->tick (1.0 / 30.0);
+        for (const bool english : {false, true})
+        {
+            graph->setLanguage (english);
+            const auto image = paint();
+            const auto what =
+                (english ? "English, held step " : "Arabic, held step ") + std::to_string (held);
+            if (held == 7)
+                editortest::savePng (
+                    image, editortest::artefactFolder().getChildFile (
+                               english ? "pitch_graph_crowded_en.png" : "pitch_graph_crowded_ar.png"));
+            // The name's body lies within a few rows of its line, drawn bright (the others are dim).
+            auto brightNameAt = [&] (double cents)
+            { return count (image, juce::Rectangle<int> (2, yAt (cents) - 4, 46, 9), kText, 60); };
+            EXPECT_GT (brightNameAt (50.0 * held), 3) << what;
+            for (double tonic : {-1200.0, 0.0, 1200.0}) // C, in every octave in view
+                if (yAt (tonic) >= graph->plotArea().getY() && yAt (tonic) < graph->plotArea().getBottom())
+                    EXPECT_GT (brightNameAt (tonic), 3) << what << ", tonic at " << tonic;
+
+            // The legend is drawn in its band, above every line of the plot.
+            const auto band = graph->legendArea();
+            EXPECT_LE (band.getBottom(), graph->plotArea().getY()) << what;
+            EXPECT_GT (count (image, band, kYellow, 60), 10) << what;
+        }
+    }
 }
 
 TEST_F (PitchGraphDrawing, PaintAllocatesNothingAfterTheFirstFrame)
@@ -264,7 +319,7 @@ TEST_F (PitchGraphDrawing, AbsurdHistoryDrawsNoTraceAndNeverThrows)
         after = paint();
     });
     EXPECT_EQ (graph->range().lowCents(), graph->range().lowCents()) << "the view is a number";
-    const auto plot = graph->plotArea().withTrimmedTop (18);
+    const auto plot = graph->plotArea();
     EXPECT_EQ (count (after, plot, kYellow, 60), 0);
     int changed = 0;
     for (int y = 0; y < 176; ++y)
