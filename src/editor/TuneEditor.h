@@ -39,15 +39,20 @@ public:
     void fillMaqamBox();
 
     /** The catalogue entry the selector should show: the stored "maqam" entry if the step toggles
-        match it, else the first entry that matches them, else the stored entry. */
+        match it, else the simplest entry that matches them (MaqamNames::naming: Kurd, not Hijazkar
+        Kurd), else the stored entry. */
     int currentMaqamIndex() const;
+
+    /** The stored "maqam" choice, within the catalogue. */
+    int storedMaqamIndex() const;
 
     /** Puts every text (captions, buttons, tooltips, the maqam menu, the standalone window's texts)
         into the interface language. */
     void applyLanguage();
 
-    /** Shows the catalogue entry the steps match (currentMaqamIndex), or, when they match none, the
-        stored entry's name with a mark and the tooltip "steps changed by hand". */
+    /** Shows the catalogue entry the steps match (currentMaqamIndex; the other entries with the same
+        steps in its tooltip), or, when they match none, the stored entry's name with a mark and the
+        tooltip "steps changed by hand". */
     void refreshMaqamBox();
 
     /** True when the enabled steps are exactly those of catalogue entry index. */

@@ -1,5 +1,6 @@
 #include "editor/TuneEditor.h"
 
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/StepMasks.h"
 #include "core/TuneParameters.h"
@@ -33,7 +34,7 @@ void TuneEditor::fillMaqamBox()
     {
         const auto& entry = kMaqamat[i];
         const auto entryFamily = juce::String::fromUTF8 (english ? entry.familyEn : entry.familyAr);
-        const auto name = juce::String::fromUTF8 (english ? entry.nameEn : entry.nameAr);
+        const auto name = MaqamNames::shown ((int) i, english);
         if (entryFamily != family)
         {
             flush();
@@ -46,45 +47,49 @@ void TuneEditor::fillMaqamBox()
 
 bool TuneEditor::stepsMatch (int index) const
 {
-    if (index < 0 || index >= (int) kMaqamat.size())
-        return false;
-    const auto pattern = stepPattern (kMaqamat[(size_t) index]);
-    const auto masks = StepMasks::read (processor.apvts);
-    for (int i = 0; i < kNumSteps; ++i)
-        if (masks.isOn (i) != pattern[(size_t) i])
-            return false;
-    return true;
+    return MaqamNames::matches (index, StepMasks::read (processor.apvts).on);
+}
+
+int TuneEditor::storedMaqamIndex() const
+{
+    const auto* storedRaw = processor.apvts.getRawParameterValue (TuneParameters::maqam);
+    const int stored = storedRaw != nullptr ? (int) storedRaw->load() : 0;
+    return juce::jlimit (0, (int) kMaqamat.size() - 1, stored);
 }
 
 int TuneEditor::currentMaqamIndex() const
 {
-    const int count = (int) kMaqamat.size();
-    const auto* storedRaw = processor.apvts.getRawParameterValue (TuneParameters::maqam);
-    const int stored = storedRaw != nullptr ? (int) storedRaw->load() : 0;
-    const int index = stored < 0 ? 0 : juce::jmin (stored, count - 1);
-
-    if (stepsMatch (index))
-        return index;
-    for (int i = 0; i < count; ++i)
-        if (stepsMatch (i))
-            return i;
-    return index;
+    const int stored = storedMaqamIndex();
+    const int named = MaqamNames::naming (stored, StepMasks::read (processor.apvts).on);
+    return named >= 0 ? named : stored;
 }
 
 void TuneEditor::refreshMaqamBox()
 {
+    const bool english = UiLang::english();
     const int index = currentMaqamIndex();
     if (stepsMatch (index))
     {
         maqamBox.setSelectedId (index + 1, juce::dontSendNotification);
-        maqamBox.setTooltip (UiText::shownWrapped ("tip.maqam"));
+        // Other entries with the same steps are named in the tooltip, not hidden.
+        int sharing[8];
+        const int count =
+            juce::jmin (8, MaqamNames::sharingSteps (StepMasks::read (processor.apvts).on, sharing, 8));
+        juce::StringArray others;
+        for (int i = 0; i < count; ++i)
+            if (sharing[i] != index)
+                others.add (MaqamNames::shown (sharing[i], english));
+        auto tip = UiText::get ("tip.maqam");
+        if (!others.isEmpty())
+            tip << "\n"
+                << UiText::get ("maqam.sameSteps") << " " << others.joinIntoString (english ? ", " : "، ");
+        maqamBox.setTooltip (UiText::wrappedForDisplay (tip));
         return;
     }
-    const auto& entry = kMaqamat[(size_t) index];
-    const auto name = juce::String::fromUTF8 (UiText::arabic() ? entry.nameAr : entry.nameEn);
     maqamBox.setSelectedId (0, juce::dontSendNotification);
-    maqamBox.setText (ArabicText::forDisplay (name + UiText::get ("maqam.modifiedMark")),
-                      juce::dontSendNotification);
+    maqamBox.setText (
+        ArabicText::forDisplay (MaqamNames::shown (index, english) + UiText::get ("maqam.modifiedMark")),
+        juce::dontSendNotification);
     maqamBox.setTooltip (UiText::shownWrapped ("maqam.modified"));
 }
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "core/Maqamat.h"
 #include "core/TuneParameters.h"
+#include "editor/ArabicText.h"
 #include "editor/text/UiText.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,59 @@ TEST_F (MaqamBox, EveryControlFollowsALoadedState)
     EXPECT_NEAR (e.amountKnob.getValue(), 40.0, 1e-3);
     EXPECT_NEAR (e.tuningSlider.getValue(), 432.0, 1e-3);
     EXPECT_TRUE (e.lowLatencyButton.getToggleState());
+}
+
+TEST_F (MaqamBox, SharedStepsShowTheSimplestEntryAndNameTheOthersInTheTooltip)
+{
+    // Steps set by hand, one by one, to those of an entry whose steps others share; the stored choice
+    // (Sikah) matches none of them.
+    struct Case
+    {
+        const char* steps;    ///< the entry whose steps are set
+        const char* shown;    ///< what the box shows
+        const char* alsoName; ///< one of the others the tooltip names
+    };
+    const Case cases[] = {
+        {"Hijazkar Kurd", "Kurd", "Hijazkar Kurd"}, // the family's own entry
+        {"Nahawand Farahfaza", "Nahawand", "Nahawand Farahfaza"},
+        {"Rahat al-Arwah", "Huzam", "Rahat al-Arwah"}, // one word before two
+        {"Shadd Araban", "Hijazkar", "Shadd Araban"},  // equals in the catalogue's order
+        {"Rast Kirdan", "Rast", "Rast Kirdan"},
+    };
+    auto& e = openEditor();
+    e.rootBox.setSelectedId (5, juce::sendNotificationSync); // E
+    for (const auto& c : cases)
+    {
+        choose (indexOf ("Sikah"));
+        const auto pattern = stepPattern (kMaqamat[(size_t) indexOf (c.steps)]);
+        for (int k = 0; k < kNumSteps; ++k)
+            setPlain (TuneParameters::degreeId (k), pattern[(size_t) k] ? 1.0f : 0.0f);
+        e.timerCallback();
+        EXPECT_EQ (e.maqamBox.getText(), c.shown) << c.steps;
+        EXPECT_TRUE (e.maqamBox.getTooltip().startsWith (UiText::get ("tip.maqam"))) << c.steps;
+        EXPECT_TRUE (e.maqamBox.getTooltip().contains (c.alsoName))
+            << c.steps << ": " << e.maqamBox.getTooltip();
+        EXPECT_FALSE (e.maqamBox.getTooltip().contains (juce::String (c.shown) + ",")) << "not itself";
+    }
+
+    // Chosen from the menu, an entry keeps its own name; the simpler one is named in the tooltip.
+    choose (indexOf ("Hijazkar Kurd"));
+    EXPECT_EQ (e.maqamBox.getText(), "Hijazkar Kurd");
+    EXPECT_TRUE (e.maqamBox.getTooltip().contains ("Kurd"));
+    // An entry no other shares has the plain tooltip.
+    choose (indexOf ("Saba"));
+    EXPECT_EQ (e.maqamBox.getTooltip(), UiText::get ("tip.maqam"));
+}
+
+TEST_F (MaqamBox, ArabicNamesLeaveOutTheFamilyWhereMusiciansDo)
+{
+    UiLang::cache().store (0);
+    auto& e = openEditor();
+    e.applyLanguage();
+    choose (indexOf ("Rast Suznak"));
+    EXPECT_EQ (e.maqamBox.getText(), ArabicText::forDisplay (juce::String::fromUTF8 ("سوزناك")));
+    choose (indexOf ("Sikah Huzam"));
+    EXPECT_EQ (e.maqamBox.getText(), ArabicText::forDisplay (juce::String::fromUTF8 ("هزام")));
+    choose (indexOf ("Hijazkar Kurd")); // a name musicians say whole
+    EXPECT_EQ (e.maqamBox.getText(), ArabicText::forDisplay (juce::String::fromUTF8 ("حجاز كار كرد")));
 }

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/TuneParameters.h"
@@ -231,8 +232,9 @@ TEST_F (TuneEditorTest, MaqamMenuHasElevenFamiliesInCatalogueOrder)
                 ASSERT_LT (expectedIndex, 56);
                 const auto& entry = kMaqamat[(size_t) expectedIndex];
                 EXPECT_EQ (entryItem.itemID, expectedIndex + 1);
-                EXPECT_EQ (entryItem.text, ArabicText::forDisplay (juce::String::fromUTF8 (
-                                               english ? entry.nameEn : entry.nameAr)));
+                // Names as musicians say them: "Suznak" in Rast's submenu, not "Rast Suznak".
+                EXPECT_EQ (entryItem.text,
+                           ArabicText::forDisplay (MaqamNames::shown (expectedIndex, english)));
                 EXPECT_EQ (item.text, ArabicText::forDisplay (juce::String::fromUTF8 (
                                           english ? entry.familyEn : entry.familyAr)));
                 EXPECT_TRUE (entryItem.isEnabled);
@@ -301,7 +303,7 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
     const Case cases[] = {
         {42, {42}, 42},                 // stored entry matches
         {8, {8}, 8},                    // entry 8 shares its steps with 0 and 7: the stored one wins
-        {7, {0}, 7},    {30, {29}, 22}, // 29 matches, but 22 has the same steps and comes first
+        {7, {0}, 7},    {30, {29}, 29}, // 29 (Kurd) and 22 (Hijazkar Kurd) share steps: the family's own
         {5, {0}, 0},    {17, {}, 17},   // matches nothing: the stored entry, marked as changed
         {55, {}, 55},
     };
@@ -318,9 +320,8 @@ TEST_F (TuneEditorTest, SelectorShowsTheEntryTheTogglesMatch)
         if (c.patternOf.empty())
         {
             EXPECT_EQ (e.maqamBox.getSelectedId(), 0) << "stored " << c.stored;
-            EXPECT_EQ (
-                e.maqamBox.getText(),
-                ArabicText::forDisplay (juce::String::fromUTF8 (kMaqamat[(size_t) c.shown].nameAr) + " *"));
+            EXPECT_EQ (e.maqamBox.getText(),
+                       ArabicText::forDisplay (MaqamNames::shown (c.shown, false) + " *"));
         }
         else
             EXPECT_EQ (e.maqamBox.getSelectedId(), c.shown + 1) << "stored " << c.stored;
@@ -350,7 +351,7 @@ TEST_F (TuneEditorTest, LanguageButtonSwitchesMenuKeepsSelectionAndStoresTheChoi
 {
     auto& e = openEditor();
     const auto shapedArabicName = [] (int i)
-    { return ArabicText::forDisplay (juce::String::fromUTF8 (kMaqamat[(size_t) i].nameAr)); };
+    { return ArabicText::forDisplay (MaqamNames::shown (i, false)); };
 
     // No file: Arabic, and nothing written by merely opening.
     EXPECT_EQ (e.languageButton.getButtonText(), "English");
@@ -362,7 +363,7 @@ TEST_F (TuneEditorTest, LanguageButtonSwitchesMenuKeepsSelectionAndStoresTheChoi
     EXPECT_TRUE (UiLang::english());
     EXPECT_EQ (e.languageButton.getButtonText(), ArabicText::forDisplay (juce::String::fromUTF8 ("عربي")));
     EXPECT_EQ (e.maqamBox.getSelectedId(), 12);
-    EXPECT_EQ (e.maqamBox.getText(), "Bayati Muhayyar");
+    EXPECT_EQ (e.maqamBox.getText(), "Muhayyar"); // as musicians say it
     EXPECT_EQ (juce::JSON::parse (UiLang::file()).getProperty ("lang", {}).toString(), "en");
 
     e.languageButton.onClick();

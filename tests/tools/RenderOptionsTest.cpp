@@ -162,6 +162,10 @@ TEST (MaqamLookup, FindsByPositionEnglishOrArabicName)
         {"Sikah", defaultMaqamIndex()},
         {juce::String::fromUTF8 ("صبا"), 17},
         {juce::String::fromUTF8 (kMaqamat[47].nameAr), 47},
+        // The names the editor shows, without the family.
+        {"husseini", 10},
+        {"Suznak", 1},
+        {juce::String::fromUTF8 ("هزام"), 43},
     };
     for (const auto& c : cases)
         EXPECT_EQ (MaqamLookup::find (c.text), c.index) << c.text;

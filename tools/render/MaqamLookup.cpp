@@ -1,5 +1,6 @@
 #include "MaqamLookup.h"
 
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/text/NumberText.h"
 
@@ -58,6 +59,10 @@ std::optional<int> MaqamLookup::find (const juce::String& text)
     for (int i = 0; i < (int) kMaqamat.size(); ++i)
         if (foldName (juce::String::fromUTF8 (kMaqamat[(size_t) i].nameEn)) == folded ||
             juce::String::fromUTF8 (kMaqamat[(size_t) i].nameAr) == trimmed)
+            return i;
+    // The names musicians say, as the editor shows them ("Suznak" for Rast Suznak).
+    for (int i = 0; i < (int) kMaqamat.size(); ++i)
+        if (foldName (MaqamNames::shown (i, true)) == folded || MaqamNames::shown (i, false) == trimmed)
             return i;
     return std::nullopt;
 }

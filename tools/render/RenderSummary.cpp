@@ -1,8 +1,10 @@
 #include "RenderSummary.h"
 
 #include "ProcessorSetup.h"
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/text/NumberText.h"
@@ -12,25 +14,11 @@ namespace RenderSummary
 {
 juce::String maqamName (TuneProcessor& processor)
 {
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
+    // As the editor's maqam box names the steps: the stored entry, else the simplest with these steps.
     const int stored = (int) processor.apvts.getRawParameterValue (TuneParameters::maqam)->load();
-    auto matches = [&] (int index)
-    {
-        const auto pattern = stepPattern (kMaqamat[(size_t) index]);
-        for (int k = 0; k < kNumSteps; ++k)
-            if (pattern[(size_t) k] != steps[k])
-                return false;
-        return true;
-    };
-    // The stored entry first, as the editor shows it; else the first entry with these steps.
-    const int first = juce::jlimit (0, (int) kMaqamat.size() - 1, stored);
-    if (matches (first))
-        return juce::String::fromUTF8 (kMaqamat[(size_t) first].nameEn);
-    for (int i = 0; i < (int) kMaqamat.size(); ++i)
-        if (matches (i))
-            return juce::String::fromUTF8 (kMaqamat[(size_t) i].nameEn);
-    return "custom steps";
+    const int named = MaqamNames::naming (stored, StepMasks::read (processor.apvts).on);
+    return named >= 0 ? juce::String::fromUTF8 (kMaqamat[(size_t) named].nameEn)
+                      : juce::String ("custom steps");
 }
 
 juce::String line (TuneProcessor& processor, const juce::File& output, double seconds, int latencySamples,

@@ -1,5 +1,6 @@
 #include "core/tuning/TuningActions.h"
 
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/StepMasks.h"
@@ -67,24 +68,11 @@ Scala::Error TuningActions::importFile (TuneProcessor& p, const juce::File& file
 
 std::string TuningActions::describe (const TuneProcessor& p)
 {
-    const auto masks = StepMasks::read (p.apvts);
-    StepPattern on{};
-    for (int k = 0; k < kNumSteps; ++k)
-        on[(size_t) k] = masks.isOn (k);
-
-    std::string name = "Custom steps";
     const auto* stored = p.apvts.getRawParameterValue (TuneParameters::maqam);
-    const int storedIndex =
-        stored != nullptr ? juce::jlimit (0, (int) kMaqamat.size() - 1, (int) stored->load()) : 0;
-    if (stepPattern (kMaqamat[(size_t) storedIndex]) == on)
-        name = std::string ("Maqam ") + kMaqamat[(size_t) storedIndex].nameEn;
-    else
-        for (const auto& maqam : kMaqamat)
-            if (stepPattern (maqam) == on)
-            {
-                name = std::string ("Maqam ") + maqam.nameEn;
-                break;
-            }
+    const int named =
+        MaqamNames::naming (stored != nullptr ? (int) stored->load() : 0, StepMasks::read (p.apvts).on);
+    const std::string name =
+        named >= 0 ? std::string ("Maqam ") + kMaqamat[(size_t) named].nameEn : "Custom steps";
 
     const auto* root = p.apvts.getRawParameterValue (TuneParameters::root);
     const int rootIndex = root != nullptr ? juce::jlimit (0, 11, (int) root->load()) : 0;

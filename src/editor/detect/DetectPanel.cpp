@@ -1,5 +1,6 @@
 #include "editor/detect/DetectPanel.h"
 
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/PitchNames.h"
@@ -209,8 +210,7 @@ void DetectPanel::paintNow (juce::Graphics& g, juce::Justification justification
     auto area = nowLine();
     area.removeFromRight (follow.getWidth() + 6);
     const bool english = UiLang::english();
-    const auto& m = kMaqamat[(size_t) now.entries[0]];
-    const auto line = DetectTexts::now() + " " + juce::String::fromUTF8 (english ? m.nameEn : m.nameAr) +
+    const auto line = DetectTexts::now() + " " + MaqamNames::shown (now.entries[0], english) +
                       DetectTexts::onTonic() + tonicNoteName (now, english) + (nowUncertain ? "?" : "") +
                       "   " + juce::String (juce::roundToInt (100.0 * now.confidence)) + "%";
     g.setColour (nowUncertain ? kTextDim : kText);
@@ -246,10 +246,7 @@ void DetectPanel::paint (juce::Graphics& g)
 
         juce::StringArray names;
         for (int n = 0; n < c.numEntries; ++n)
-        {
-            const auto& m = kMaqamat[(size_t) c.entries[n]];
-            names.add (juce::String::fromUTF8 (english ? m.nameEn : m.nameAr));
-        }
+            names.add (MaqamNames::shown (c.entries[n], english));
         // The rank first: candidates of equal confidence still say which the detector prefers. An
         // uncertain best guess says so, and is drawn no brighter than the runners-up.
         const bool uncertain = r == 0 && shown.uncertain;

@@ -37,8 +37,12 @@ juce::Font tooltipFont()
 
 juce::String shownWrapped (const char* key, const juce::Font& font, float maxWidth)
 {
+    return wrappedForDisplay (get (key), font, maxWidth);
+}
+
+juce::String wrappedForDisplay (const juce::String& text, const juce::Font& font, float maxWidth)
+{
     // Left-to-right text is broken well by whatever draws it (TuneLNF's tooltips, labels).
-    const auto text = get (key);
     return ArabicText::hasRightToLeft (text) ? ArabicText::wrappedForDisplay (text, font, maxWidth) : text;
 }
 

@@ -44,6 +44,10 @@ constexpr float tooltipMaxWidth = 380.0f;
 juce::String shownWrapped (const char* key, const juce::Font& font = tooltipFont(),
                            float maxWidth = tooltipMaxWidth);
 
+/** The same for a text composed of table texts and names (stored form). */
+juce::String wrappedForDisplay (const juce::String& text, const juce::Font& font = tooltipFont(),
+                                float maxWidth = tooltipMaxWidth);
+
 /** True when the interface language is Arabic (UiLang). */
 bool arabic();
 

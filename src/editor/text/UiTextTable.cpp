@@ -61,6 +61,7 @@ const std::vector<Entry>& editorTable()
         // The maqam box when the steps no longer match the maqam it names.
         {"maqam.modifiedMark", " *", " *"},
         {"maqam.modified", "steps changed by hand", "الدرجات معدّلة يدويًا"},
+        {"maqam.sameSteps", "The same steps:", "الدرجات نفسها في:"},
         // Tooltips.
         {"tip.amount",
          "Correction: how strongly the voice is pulled to the nearest step (0 % leaves it as sung)",
