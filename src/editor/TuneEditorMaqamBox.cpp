@@ -82,7 +82,8 @@ void TuneEditor::refreshMaqamBox()
         auto tip = UiText::get ("tip.maqam");
         if (!others.isEmpty())
             tip << "\n"
-                << UiText::get ("maqam.sameSteps") << " " << others.joinIntoString (english ? ", " : "، ");
+                << UiText::get ("maqam.sameSteps") << " "
+                << others.joinIntoString (UiText::get ("list.comma"));
         maqamBox.setTooltip (UiText::wrappedForDisplay (tip));
         return;
     }

@@ -62,6 +62,7 @@ const std::vector<Entry>& editorTable()
         {"maqam.modifiedMark", " *", " *"},
         {"maqam.modified", "steps changed by hand", "الدرجات معدّلة يدويًا"},
         {"maqam.sameSteps", "The same steps:", "الدرجات نفسها في:"},
+        {"list.comma", ", ", "، "},
         // Tooltips.
         {"tip.amount",
          "Correction: how strongly the voice is pulled to the nearest step (0 % leaves it as sung)",
