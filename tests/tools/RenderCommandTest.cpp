@@ -280,8 +280,8 @@ TEST (RenderCommand, ASuccessSaysWhatWasWrittenInOneLineUnlessQuiet)
     juce::StringArray lines;
     lines.addLines (juce::String (loud.out).trimEnd());
     ASSERT_EQ (lines.size(), 1) << loud.out;
-    for (const char* part :
-         {"wrote o.wav", "0.50 s", "Bayati on D", "steps 0 3 6 10 14 16 20", "latency ", " ms), removed"})
+    for (const char* part : {"wrote o.wav", "0.50 s", "Bayati on D",
+                             "steps 0 D, 3 E-, 6 F, 10 G, 14 A, 16 Bb, 20 C", "latency ", " ms), removed"})
         EXPECT_TRUE (lines[0].contains (part)) << part << " missing from: " << lines[0];
 
     const auto quiet = run ({"-q", "--set", "s1=1", t.path (t.mono), t.path (out)});

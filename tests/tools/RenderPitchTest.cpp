@@ -1,6 +1,8 @@
 #include "PitchMeasure.h"
+#include "PitchPlot.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
+#include "core/Maqamat.h"
 #include "core/PitchNames.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,8 @@ TEST (RenderPitch, PitchCsvAgreesWithTheProcessorsReadouts)
     // columns are the processor's. They must describe the same analysis.
     const double d4 = 440.0 * std::exp2 (-7.0 / 12.0);
     const Phrase phrase{d4, {0, 150, 300, 500, 700, 800}, {30, -28, 27, -30, 20, -25}};
+    const std::uint32_t bayatiSteps =
+        (1u << 0) | (1u << 3) | (1u << 6) | (1u << 10) | (1u << 14) | (1u << 16) | (1u << 20);
     ScratchFolder folder;
     const auto in = folder.file ("in.wav"), csv = folder.file ("p.csv");
     ASSERT_TRUE (write (in, {phrase.render()}, fs));
@@ -201,7 +205,7 @@ TEST (RenderPitch, PitchCsvAgreesWithTheProcessorsReadouts)
 
         juce::StringArray lines;
         lines.addLines (csv.loadFileAsString().trimEnd());
-        int voicedInNotes = 0, rowsInNotes = 0;
+        int voicedInNotes = 0, rowsInNotes = 0, flats = 0;
         for (int i = 1; i < lines.size(); ++i)
         {
             juce::StringArray cells;
@@ -220,11 +224,44 @@ TEST (RenderPitch, PitchCsvAgreesWithTheProcessorsReadouts)
             const double detected = cells[2].getDoubleValue(), target = cells[3].getDoubleValue();
             const double cents = cells[4].getDoubleValue();
             EXPECT_NEAR (cents, 1200.0 * std::log2 (detected / target), 0.02) << mode << ": " << lines[i];
-            // At A4 = 440 Hz the grid's quarter tones are counted from C4 = 261.63 Hz.
+            // At A4 = 440 Hz the grid's quarter tones are counted from C4 = 261.63 Hz. Spelled as the
+            // editor spells Bayati on D: its sixth degree is B flat, never A sharp.
             const int q = (int) std::llround (24.0 * std::log2 (target / 261.6255653005986));
-            EXPECT_EQ (cells[5], PitchNames::english (q, true)) << mode << ": " << lines[i];
+            EXPECT_EQ (cells[5], PitchNames::ScaleSpelling (2, bayatiSteps).english (q, true))
+                << mode << ": " << lines[i];
+            EXPECT_FALSE (cells[5].startsWith ("A#")) << mode << ": " << lines[i];
+            flats += cells[5] == "Bb4" ? 1 : 0;
         }
+        EXPECT_GT (flats, 10) << mode << ": the note sung on B flat";
         EXPECT_GT (voicedInNotes, rowsInNotes * 9 / 10)
             << mode << ": the steady parts of the notes are voiced";
+    }
+}
+
+TEST (PitchPlot, StepLabelsAreSpelledAsTheMaqamWritesThem)
+{
+    struct Case
+    {
+        const char* maqam;
+        int root;
+        int step, octave;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Ajam", 10, 0, 0, "Bb4"},  // Ajam on B flat: B flat, C, D, E flat, F, G, A
+        {"Ajam", 10, 10, 0, "Eb5"}, // in the octave of its own letter, never D#
+        {"Kurd", 2, 2, 0, "Eb4"},   // Kurd on D: E flat and B flat
+        {"Kurd", 2, 16, -1, "Bb3"}, {"Hijaz", 2, 8, 0, "F#4"}, // Hijaz on D keeps F sharp
+        {"Bayati", 2, 3, 0, "E-4"},                            // quarter tones as before
+        {"Rast", 0, 7, 1, "E-5"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto pattern = stepPattern (kMaqamat[(size_t) maqamIndexOf (c.maqam)]);
+        bool steps[24];
+        for (int k = 0; k < 24; ++k)
+            steps[k] = pattern[(size_t) k];
+        EXPECT_EQ (PitchPlot::stepLabel (c.root, steps, c.step, c.octave), c.label)
+            << c.maqam << " step " << c.step;
     }
 }

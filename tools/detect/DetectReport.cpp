@@ -1,5 +1,6 @@
 #include "DetectReport.h"
 
+#include "StepList.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
 #include "core/PitchNames.h"
@@ -41,11 +42,15 @@ juce::var candidateJson (const Detect::Candidate& c, bool withOffsets)
 
 juce::String stepList (const Detect::Result& result)
 {
-    juce::StringArray steps;
+    // Above the best candidate's root, each with its note as that candidate spells it.
+    const auto& best = result.candidates[0];
+    std::uint32_t scale = 0, missing = 0;
     for (int k = 0; k < Detect::numSteps; ++k)
-        if (result.missingSteps[k])
-            steps.add (juce::String (k));
-    return steps.joinIntoString (", ");
+    {
+        scale |= best.stepEnabled[k] ? 1u << k : 0u;
+        missing |= result.missingSteps[k] ? 1u << k : 0u;
+    }
+    return StepList::named (best.root, scale, missing);
 }
 } // namespace
 

@@ -56,9 +56,13 @@ juce::String timeLabel (double t, double step)
 }
 } // namespace
 
-juce::String PitchPlot::stepLabel (int rootIndex, int step, int octave)
+juce::String PitchPlot::stepLabel (int rootIndex, const bool* steps, int step, int octave)
 {
-    return PitchNames::english (PitchNames::stepPitch (rootIndex, step) + 24 * octave, true);
+    std::uint32_t mask = 0;
+    for (int k = 0; k < 24; ++k)
+        mask |= steps[k] ? 1u << k : 0u;
+    return PitchNames::ScaleSpelling (rootIndex, mask)
+        .english (PitchNames::stepPitch (rootIndex, step) + 24 * octave, true);
 }
 
 juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
@@ -118,7 +122,7 @@ juce::Image PitchPlot::draw (const PitchPlotData& d, int width, int height)
                                             ? juce::String()
                                             : (offsets[k] > 0.0f ? " +" : " ") +
                                                   juce::String (NumberText::fixed (offsets[k], 1));
-                    g.drawText (stepLabel (rootIndex, k, octave) + offset,
+                    g.drawText (stepLabel (rootIndex, steps, k, octave) + offset,
                                 juce::Rectangle<float> (plot.getX() - labelWidth - 4.0f, y - fontSize * 0.6f,
                                                         labelWidth, fontSize * 1.2f),
                                 juce::Justification::centredRight, false);

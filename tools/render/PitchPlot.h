@@ -35,9 +35,10 @@ struct PitchPlotData
 
 namespace PitchPlot
 {
-/** Label of step k above a root, as PitchNames spells it with the octave ("F#3", "E-4", "C-5").
-    octave counts octaves above the root's own (C4..B4). */
-juce::String stepLabel (int rootIndex, int step, int octave);
+/** Label of step k above a root, with the octave, as the steps that are on spell it (PitchNames:
+    "F#3", "E-4", "C-5", and "Bb4" where the scale writes a flat, as in Ajam on B flat). octave counts
+    octaves above the root's own (C4..B4). */
+juce::String stepLabel (int rootIndex, const bool* steps, int step, int octave);
 
 /** Draws the plot: pitch on a logarithmic axis with a line and a label for every enabled step in
     the range the tracks cover, time in seconds, input in grey-blue, output in orange. */

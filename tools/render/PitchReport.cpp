@@ -1,6 +1,7 @@
 #include "PitchReport.h"
 
 #include "core/PitchNames.h"
+#include "core/StepMasks.h"
 #include "core/TuneParameters.h"
 #include "core/TuneProcessor.h"
 #include "core/text/NumberText.h"
@@ -10,7 +11,7 @@ juce::String PitchCsv::header()
     return "time_s,voiced,detected_hz,target_hz,cents,note";
 }
 
-juce::String PitchCsv::formatRow (const PitchRow& row)
+juce::String PitchCsv::formatRow (const PitchRow& row, const PitchNames::ScaleSpelling& spelling)
 {
     juce::String s;
     s << juce::String (NumberText::fixed (row.seconds, 6)) << ',' << (row.voiced ? "1" : "0") << ',';
@@ -20,7 +21,7 @@ juce::String PitchCsv::formatRow (const PitchRow& row)
     else
         s << ',';
     s << ',' << juce::String (NumberText::fixed (row.cents, 2)) << ',';
-    s << PitchNames::english (row.pitch, true);
+    s << spelling.english (row.pitch, true);
     return s;
 }
 
@@ -78,7 +79,11 @@ void PitchReport::blockProcessed (const TuneProcessor& processor, long long inpu
         row.detectedHz = engine.detectedPitchHz();
         row.targetHz = engine.scale().snap (row.detectedHz);
     }
-    line = PitchCsv::formatRow (row);
+    // Spelled by the steps that are on now (a followed take changes them between sections).
+    const auto* root = processor.apvts.getRawParameterValue (TuneParameters::root);
+    const PitchNames::ScaleSpelling spelling (root != nullptr ? (int) root->load() : 0,
+                                              StepMasks::read (processor.apvts).on);
+    line = PitchCsv::formatRow (row, spelling);
     line << '\n';
     csvGood = csv->writeText (line, false, false, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "PitchFollower.h"
 #include "Renderer.h"
+#include "core/PitchNames.h"
 
 #include <climits>
 
@@ -22,8 +23,9 @@ namespace PitchCsv
 juce::String header();
 
 /** One line (without newline). Hz columns are empty when not voiced; note is the target's name with
-    its octave as PitchNames spells it ("E-4", "C#5"), or empty before the first target. */
-juce::String formatRow (const PitchRow& row);
+    its octave as the scale's steps spell it, as the editor does ("E-4", "C#5", "Bb4" in Bayati on D),
+    or empty before the first target. */
+juce::String formatRow (const PitchRow& row, const PitchNames::ScaleSpelling& spelling = {});
 } // namespace PitchCsv
 
 /** Follows pitch during a render: a row per block for the CSV (streamed to csvStream), and the

@@ -1,6 +1,6 @@
 #include "RenderSummary.h"
 
-#include "ProcessorSetup.h"
+#include "StepList.h"
 #include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/NoteNames.h"
@@ -24,22 +24,16 @@ juce::String maqamName (TuneProcessor& processor)
 juce::String line (TuneProcessor& processor, const juce::File& output, double seconds, int latencySamples,
                    double sampleRate, bool latencyKept)
 {
-    bool steps[24], bypass[24];
-    ProcessorSetup::readSteps (processor, steps, bypass);
-    juce::StringArray on;
-    for (int k = 0; k < kNumSteps; ++k)
-        if (steps[k])
-            on.add (juce::String (k));
     const int root =
         juce::jlimit (0, 11, (int) processor.apvts.getRawParameterValue (TuneParameters::root)->load());
+    const auto on = StepMasks::read (processor.apvts).on;
 
     juce::String s;
     s << "wrote " << Utf8Text::describe (output.getFileName().toStdString()) << ": "
       << juce::String (NumberText::fixed (seconds, 2)) << " s, " << maqamName (processor) << " on "
-      << kRootNames[root] << " (steps " << (on.isEmpty() ? juce::String ("none") : on.joinIntoString (" "))
-      << "), latency " << latencySamples << " samples ("
-      << juce::String (NumberText::fixed (1000.0 * latencySamples / sampleRate, 1)) << " ms), "
-      << (latencyKept ? "kept" : "removed");
+      << kRootNames[root] << " (steps " << StepList::named (root, on, on) << "), latency " << latencySamples
+      << " samples (" << juce::String (NumberText::fixed (1000.0 * latencySamples / sampleRate, 1))
+      << " ms), " << (latencyKept ? "kept" : "removed");
     return s;
 }
 } // namespace RenderSummary
