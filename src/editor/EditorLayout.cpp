@@ -11,6 +11,8 @@ EditorLayout::EditorLayout (juce::Rectangle<int> bounds)
     language = header.removeFromRight (64).reduced (2, 3);
     detect = {header.getX() + 10, header.getY() + 3, 72, 24}; // the left end of the version text
     graph = {header.getX() + 86, header.getY() + 3, 72, 24};
+    // Beside Graph, still left of where the version text (drawn at the right) begins.
+    midiTargets = {header.getX() + 162, header.getY() + 3, 96, 24};
     version = header.reduced (10, 0);
 
     area.removeFromTop (6);

@@ -12,6 +12,8 @@ struct EditorLayout
     /** The Presets button, over the empty right part of the title's place (the title's text is
         shorter): no other control moves. */
     juce::Rectangle<int> presets;
+    /** The MIDI Targets switch, right of Graph over the empty left part of the version's place. */
+    juce::Rectangle<int> midiTargets;
     juce::Rectangle<int> meter, noDevice;
     juce::Rectangle<int> panel, keyboard;
     /** Each knob's caption and the knob below it. */

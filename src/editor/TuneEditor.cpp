@@ -194,6 +194,8 @@ TuneEditor::TuneEditor (TuneProcessor& p)
         scaleBar->repaint();
     };
     addAndMakeVisible (*presetsButton);
+    midiTargetsButton = std::make_unique<MidiTargetsButton> (tree);
+    addAndMakeVisible (*midiTargetsButton);
     setUpGraph();
     setUpListening();
     setUpNotices();
@@ -295,6 +297,8 @@ void TuneEditor::applyLanguage()
         tuningButton->applyLanguage();
     if (presetsButton != nullptr)
         presetsButton->applyLanguage();
+    if (midiTargetsButton != nullptr)
+        midiTargetsButton->applyLanguage();
 
     WrapperTexts::install();
     if (juce::JUCEApplicationBase::isStandaloneApp())
@@ -447,6 +451,8 @@ void TuneEditor::resized()
     lowLatencyButton.setBounds (l.lowLatency);
     languageButton.setBounds (l.language);
     graphButton.setBounds (l.graph);
+    if (midiTargetsButton != nullptr)
+        midiTargetsButton->setBounds (l.midiTargets);
     detectButton.setBounds (l.detect);
     versionLabel.setBounds (l.version);
     if (detectPanel != nullptr)

@@ -7,6 +7,7 @@
 #include "editor/UndoSupport.h"
 #include "editor/detect/DetectPanel.h"
 #include "editor/graph/PitchGraph.h"
+#include "editor/midi/MidiTargetsButton.h"
 #include "editor/presets/PresetsButton.h"
 #include "editor/tuning/TuningButton.h"
 
@@ -118,9 +119,10 @@ public:
     juce::Label correctionLabel, vibratoLabel, speedLabel, naturalLabel, rootLabel, scaleLabel;
 
     std::unique_ptr<CentsScaleBar> scaleBar;
-    std::unique_ptr<TuningButton> tuningButton;   ///< in the strip's label column, above "Bypass"
-    std::unique_ptr<PresetsButton> presetsButton; ///< in the header, right of the title
-    std::unique_ptr<PitchGraph> pitchGraph;       ///< in the meter area while graphButton is on
+    std::unique_ptr<TuningButton> tuningButton;           ///< in the strip's label column, above "Bypass"
+    std::unique_ptr<PresetsButton> presetsButton;         ///< in the header, right of the title
+    std::unique_ptr<MidiTargetsButton> midiTargetsButton; ///< in the header, right of Graph
+    std::unique_ptr<PitchGraph> pitchGraph;               ///< in the meter area while graphButton is on
 
     /** A tooltip window only while the mouse is over the editor. */
     std::unique_ptr<HoverTooltips> tooltips;

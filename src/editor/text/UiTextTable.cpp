@@ -91,6 +91,13 @@ const std::vector<Entry>& editorTable()
         {"tip.language", "Show the interface in Arabic", "اعرض الواجهة بالإنجليزية"},
         {"tip.graph", "Show the pitch of the last six seconds instead of the cents meter",
          "اعرض طبقة الصوت في الثواني الست الأخيرة بدل مقياس السنت"},
+        {"button.midiTargets", "MIDI Targets", "أهداف MIDI"},
+        {"tip.midiTargets",
+         "MIDI Targets: while notes are held on a MIDI keyboard, the voice goes to the nearest held note "
+         "(its "
+         "pitch bend included) instead of the scale's steps; with no note held, the scale corrects as usual",
+         "أهداف MIDI: ما دامت نغمات مضغوطة على لوحة مفاتيح MIDI، يذهب الصوت إلى أقرب نغمة مضغوطة (مع ثني "
+         "طبقتها) بدل درجات المقام؛ وبلا نغمة مضغوطة يصحّح المقام كالمعتاد"},
         {"tip.detect",
          "Detect the maqam: listens to the voice and proposes the closest maqamat, with their tonic",
          "كشف المقام: يستمع إلى الصوت ويقترح أقرب المقامات مع قرار كلٍّ منها"},
