@@ -364,9 +364,13 @@ void TuneEditor::timerCallback()
     tickStandalone();
     tickNotices();
     if (presetsButton != nullptr)
+    {
         if (const auto name = presetsButton->newlyRecalled(); name.isNotEmpty())
             showNotice (UiText::arabic() ? name + " " + UiText::shown ("notice.presetRecalled")
                                          : UiText::shown ("notice.presetRecalled") + " " + name);
+        if (const auto refused = presetsButton->newlyRefused(); refused.isNotEmpty())
+            showNotice (refused);
+    }
     followAudio();
 }
 

@@ -31,7 +31,7 @@ void PresetPrograms::request (int index)
 {
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages != nullptr && messages->isThisTheMessageThread())
-        recall (index);
+        recallRequested (index);
     else
         select.post (index);
 }
@@ -40,7 +40,16 @@ void PresetPrograms::recallHandedOver()
 {
     const int index = select.take();
     if (index >= 0)
-        recall (index);
+        recallRequested (index);
+}
+
+void PresetPrograms::recallRequested (int index)
+{
+    const auto why = recall (index);
+    if (why == Recall::done)
+        return;
+    lastRefused = {index, why};
+    refusals.fetch_add (1);
 }
 
 PresetPrograms::Recall PresetPrograms::recall (int index)
@@ -56,7 +65,7 @@ PresetPrograms::Recall PresetPrograms::recall (int index)
     {
         auto read = StateFile::read (entry->file, processor.parameterIds());
         if (read.status == StateFile::Result::Status::missing)
-            return Recall::noSuchPreset;
+            return Recall::fileGone;
         if (read.status != StateFile::Result::Status::ok)
             return Recall::notAPreset;
         state = std::move (read.state);

@@ -28,13 +28,15 @@ public:
     /** Audio thread: one MIDI message; a program change asks for its preset. Never allocates or waits. */
     void handleMidi (const std::uint8_t* data, int size) noexcept { select.handleMidi (data, size); }
 
-    /** Any thread: recalls `index` at once on the message thread, else hands it over. */
+    /** Any thread: recalls `index` at once on the message thread, else hands it over. A request that
+        changes nothing counts as a refusal (below). */
     void request (int index);
 
     enum class Recall
     {
         done,
-        noSuchPreset, ///< no entry has this index (or its file has gone)
+        noSuchPreset, ///< no entry has this index
+        fileGone,     ///< the entry's file has gone since the list was read
         notAPreset    ///< the entry's file is not a Mirvane preset
     };
 
@@ -45,6 +47,17 @@ public:
     int current() const noexcept { return currentIndex.load(); }
     /** Counts recalls, whatever asked for them: lets the editor say which preset a program change chose. */
     std::uint32_t recallCount() const noexcept { return recalls.load(); }
+    /** A requested recall (a program change, a host's program) that changed nothing, and why. */
+    struct Refusal
+    {
+        int index = -1;
+        Recall why = Recall::done;
+    };
+    /** Counts refused requests, as the processor counts refused states: lets the editor say so. */
+    std::uint32_t refusalCount() const noexcept { return refusals.load(); }
+    /** The last refused request (message thread: requests are recalled there). */
+    Refusal lastRefusal() const noexcept { return lastRefused; }
+
     /** After the list changed under it (a preset saved, renamed, deleted): the entry that is current now. */
     void markCurrent (int index) noexcept { currentIndex.store (juce::jmax (0, index)); }
 
@@ -61,9 +74,13 @@ public:
 
 private:
     void timerCallback() override { recallHandedOver(); }
+    /** Recalls a requested entry; counts a refusal. */
+    void recallRequested (int index);
 
     TuneProcessor& processor;
     ProgramSelect select;
     std::atomic<int> currentIndex{0};
     std::atomic<std::uint32_t> recalls{0};
+    std::atomic<std::uint32_t> refusals{0};
+    Refusal lastRefused; ///< message thread
 };

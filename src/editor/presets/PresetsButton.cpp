@@ -56,6 +56,7 @@ PresetsButton::PresetsButton (TuneProcessor& p)
                 }));
     };
     recallsSeen = processor.presets.recallCount();
+    refusalsSeen = processor.presets.refusalCount();
     applyLanguage();
 }
 
@@ -75,6 +76,26 @@ juce::String PresetsButton::newlyRecalled()
     recallsSeen = count;
     const auto entry = processor.presets.library.entry (processor.presets.current());
     return entry ? shownName (*entry) : juce::String();
+}
+
+juce::String PresetsButton::newlyRefused()
+{
+    const auto count = processor.presets.refusalCount();
+    if (count == refusalsSeen)
+        return {};
+    refusalsSeen = count;
+    const auto refusal = processor.presets.lastRefusal();
+    const char* key = "notice.noSuchProgram";
+    if (refusal.why == PresetPrograms::Recall::notAPreset)
+        key = "notice.programNotAPreset";
+    else if (refusal.why == PresetPrograms::Recall::fileGone)
+        key = "notice.programGone";
+    const auto entry = processor.presets.library.entry (refusal.index);
+    // Composed in stored order, then shaped whole: the number and a name in any script land where they
+    // belong in either direction.
+    return ArabicText::forDisplay (UiText::get (key)
+                                       .replace ("{program}", juce::String (refusal.index))
+                                       .replace ("{name}", entry ? entry->name : juce::String()));
 }
 
 void PresetsButton::applyLanguage()
@@ -169,6 +190,7 @@ bool PresetsButton::recall (int index)
                 onPresetRecalled();
             return true;
         case PresetPrograms::Recall::noSuchPreset:
+        case PresetPrograms::Recall::fileGone:
             showProblem (UiText::shown ("presets.title"), wrapped ("presets.gone"));
             return false;
         case PresetPrograms::Recall::notAPreset:

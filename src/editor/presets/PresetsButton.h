@@ -51,6 +51,11 @@ public:
         or empty when none was. */
     juce::String newlyRecalled();
 
+    /** The notice for a preset that a program change (or the host) asked for and that changed nothing
+        since the last call (a corrupt or vanished file, a number with no preset), ready to draw; empty
+        when there was none. */
+    juce::String newlyRefused();
+
     /** Called after a preset was recalled. */
     std::function<void()> onPresetRecalled;
 
@@ -73,6 +78,7 @@ private:
     TuneProcessor& processor;
     std::unique_ptr<juce::AlertWindow> dialog;
     std::uint32_t recallsSeen = 0;
+    std::uint32_t refusalsSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsButton)
 };

@@ -143,6 +143,16 @@ const std::vector<Entry>& editorTable()
         {"notice.presetRecalled", "Preset:", "الإعداد:"},
         {"notice.notAState", "This file is not a saved Mirvane state: nothing was changed",
          "هذا الملف ليس إعدادات محفوظة من Mirvane: لم يتغيّر شيء"},
+        // A program change (or the host) asked for a preset that changed nothing; {program} is its
+        // number, {name} its file's name.
+        {"notice.programNotAPreset",
+         "Program {program}, \"{name}\", is not a Mirvane preset: nothing was changed",
+         "البرنامج {program}، «{name}»، ليس إعدادًا محفوظًا من Mirvane: لم يتغيّر شيء"},
+        {"notice.programGone",
+         "Program {program}, \"{name}\", is no longer in the presets folder: nothing was changed",
+         "البرنامج {program}، «{name}»، لم يعد في مجلد الإعدادات: لم يتغيّر شيء"},
+        {"notice.noSuchProgram", "No preset has program number {program}: nothing was changed",
+         "لا إعداد برقم البرنامج {program}: لم يتغيّر شيء"},
         // The header's Presets menu (PresetsButton). Factory preset names live beside the maqam names
         // (core/presets/FactoryPresets.cpp).
         {"presets.button", "Presets", "إعدادات جاهزة"},

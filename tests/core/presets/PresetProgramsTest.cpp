@@ -198,6 +198,54 @@ TEST_F (Presets, AFileThatIsNotAPresetChangesNothing)
     EXPECT_EQ (state(), before);
 }
 
+// A program change reaches a preset through the audio thread's slot; one whose file is corrupt, has gone, or
+// that names no preset changes nothing, leaves no undo step, and is counted with its reason for the editor.
+TEST_F (Presets, AProgramChangeToABadPresetChangesNothingAndIsCounted)
+{
+    const auto corrupt = userPreset ("a corrupt one", PresetFile::text (p()).substr (0, 120));
+    const auto gone = userPreset ("b gone", PresetFile::text (p()));
+    const int corruptIndex = p().presets.library.indexOf (corrupt),
+              goneIndex = p().presets.library.indexOf (gone);
+    ASSERT_GE (corruptIndex, 0);
+    ASSERT_GE (goneIndex, 0);
+    gone.deleteFile(); // after the list was read: the entry is still there
+    setSomethingElse();
+    const auto before = state();
+    p().prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> audio (2, 256);
+
+    const struct
+    {
+        const char* what;
+        int bank, program;
+        ::PresetPrograms::Recall why;
+    } cases[] = {
+        {"corrupt", 0, corruptIndex, ::PresetPrograms::Recall::notAPreset},
+        {"gone", 0, goneIndex, ::PresetPrograms::Recall::fileGone},
+        {"no preset has the number", 3, 17, ::PresetPrograms::Recall::noSuchPreset},
+    };
+    std::uint32_t counted = p().presets.refusalCount();
+    for (const auto& c : cases)
+    {
+        audio.clear();
+        auto midi = programChange (1, c.bank, 0, c.program);
+        p().processBlock (audio, midi);
+        p().presets.recallHandedOver();
+        EXPECT_EQ (state(), before) << c.what;
+        EXPECT_FALSE (p().undoManager.canUndo()) << c.what;
+        EXPECT_EQ (p().presets.refusalCount(), ++counted) << c.what;
+        EXPECT_EQ (p().presets.lastRefusal().index, c.bank * 128 + c.program) << c.what;
+        EXPECT_EQ (p().presets.lastRefusal().why, c.why) << c.what;
+    }
+    // A good one afterwards is recalled, and counts nothing.
+    auto midi = programChange (1, 0, 0, factoryIndex ("Hijaz on D"));
+    p().processBlock (audio, midi);
+    p().presets.recallHandedOver();
+    EXPECT_EQ ((int) plain (TuneParameters::maqam), maqamIndexOf ("Hijaz"));
+    EXPECT_EQ (p().presets.refusalCount(), counted);
+    p().releaseResources();
+}
+
 TEST_F (Presets, TheProgramListIsTheFactoryPresetsThenTheUsersByName)
 {
     const auto& factory = FactoryPresets::list();

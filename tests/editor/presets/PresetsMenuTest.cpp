@@ -170,3 +170,44 @@ TEST_F (PresetsMenu, ARecallByProgramChangeIsNamedOverTheMeter)
     EXPECT_TRUE (e.noticeLabel.isVisible());
     EXPECT_EQ (e.noticeLabel.getText(), "Preset: Bayati on D");
 }
+
+TEST_F (PresetsMenu, AProgramChangeToABadPresetIsToldOverTheMeterInTheInterfaceLanguage)
+{
+    folder().createDirectory();
+    const auto bad = folder().getChildFile (juce::String ("Saba draft") + PresetFile::extension);
+    bad.replaceWithText ("<PARAMS><PARAM id=\"amount\" value=\"5\"");
+    processor.presets.library.rescan();
+    const int index = processor.presets.library.indexOf (bad);
+    ASSERT_GE (index, 0);
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
+
+    for (bool english : {true, false})
+    {
+        UiLang::setEnglish (english);
+        auto& e = openEditor();
+        e.timerCallback();
+        EXPECT_FALSE (e.noticeLabel.isVisible());
+        processor.presets.request (index); // as the timer takes a program change from the audio thread
+        e.timerCallback();
+        ASSERT_TRUE (e.noticeLabel.isVisible());
+        const auto expected = UiText::get ("notice.programNotAPreset")
+                                  .replace ("{program}", juce::String (index))
+                                  .replace ("{name}", "Saba draft");
+        EXPECT_EQ (e.noticeLabel.getText(), ArabicText::forDisplay (expected));
+        if (english)
+            EXPECT_EQ (e.noticeLabel.getText(),
+                       "Program " + juce::String (index) +
+                           ", \"Saba draft\", is not a Mirvane preset: nothing was changed");
+    }
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before) << "nothing changed";
+
+    auto& e = openEditor();
+    e.timerCallback();
+    e.noticeLabel.setVisible (false);
+    processor.presets.request (5000); // bank 39, program 8: nothing there
+    e.timerCallback();
+    EXPECT_TRUE (e.noticeLabel.getText().contains ("5000")) << e.noticeLabel.getText();
+    UiLang::setEnglish (true);
+}
