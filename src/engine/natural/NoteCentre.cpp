@@ -22,6 +22,14 @@ constexpr double arrivedCents = 40.0;
 // A crossing of the centre counts once the voice is this far on the other side (a share of the depth,
 // at least minHysteresisCents), so that tracker jitter on a plain tone measures no rate.
 constexpr double hysteresisPerDepth = 0.3, minHysteresisCents = 3.0;
+// Once a note has been heard for a whole cycle, its fit (centre and sinusoid) predicts the next reading of a
+// steady vibrato within a few cents: a reading further than this from the prediction is no longer that
+// vibrato (a change of note, even one smaller than the vibrato's own swing, or an ornament).
+constexpr double residualReachCents = 35.0;
+// A voice moving faster than this (over glideSeconds; the tracker's readings move in small stairs) is gliding
+// between notes: a +-60 cent vibrato at 7 Hz moves 2640 cents a second at most. Such readings count toward
+// no note's centre, so that the end of a glide does not mislead the fit of the note it leads into.
+constexpr double glideCentsPerSecond = 3500.0, glideSeconds = 0.006;
 } // namespace
 
 void NoteCentre::prepare (double analysesPerSecond)
@@ -30,11 +38,13 @@ void NoteCentre::prepare (double analysesPerSecond)
     minPeriod = rate / 10.0;
     maxPeriod = std::min (rate / 3.5, (double) historySize - 2.0);
     periodAnalyses = std::clamp (rate / 5.5, minPeriod, maxPeriod);
+    glideSpan = std::max (1, (int) std::lround (glideSeconds * rate));
     confirmAnalyses = std::max (1, (int) std::lround (0.03 * rate));
     releaseAnalyses = std::max (1, (int) std::lround (0.025 * rate));
     count = 0;
     cents.fill (0.0f);
     inNote.fill (0);
+    glided.fill (0);
     reset();
 }
 
@@ -47,6 +57,7 @@ void NoteCentre::reset()
     keep = 0.0;
     isSettled = false;
     depthCents = 0.0;
+    modelled = false;
     crossingSign = 0;
     lastCrossing = -1.0;
 }
@@ -58,6 +69,7 @@ void NoteCentre::startNote()
     farRun = 0;
     keep = 0.0;
     depthCents = 0.0;
+    modelled = false;
     crossingSign = 0;
     lastCrossing = -1.0;
     halfPeriods[0] = halfPeriods[1] = 0.0;
@@ -67,6 +79,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
 {
     if (!voiced || !(std::abs (pitchCents) < 1.0e5))
     {
+        voicedRun = 0;
         if (++unvoicedRun >= releaseAnalyses)
             reset();
         keep = 0.0;
@@ -82,15 +95,27 @@ void NoteCentre::push (bool voiced, double pitchCents)
         centreCents = anchorCents = pitchCents;
     }
 
-    // Until a whole cycle has been heard the depth is unknown and the median may sit on one side of the
-    // vibrato (at 0.7 of its depth after the first half cycle): a wider reach, still short of a semitone.
+    // A note heard for a whole cycle judges a reading against its fit's prediction (residualReachCents).
+    // Before that the depth is unknown and the median may sit on one side of the vibrato (at 0.7 of its depth
+    // after the first half cycle): a wide reach from the median, still short of a semitone.
     const bool young = (double) (count - noteStart) < periodAnalyses;
-    const double reach =
-        young ? youngReachCents : std::clamp (reachPerDepth * depthCents, minReachCents, maxReachCents);
-    bool far = std::abs (pitchCents - anchorCents) > reach;
+    bool far;
+    if (modelled)
+        far = std::abs (pitchCents - predictedCents) > residualReachCents;
+    else
+    {
+        const double reach =
+            young ? youngReachCents : std::clamp (reachPerDepth * depthCents, minReachCents, maxReachCents);
+        far = std::abs (pitchCents - anchorCents) > reach;
+    }
+    const bool gliding = voicedRun >= glideSpan &&
+                         std::abs (pitchCents - cents[(size_t) ((count - glideSpan) % historySize)]) >
+                             glideCentsPerSecond * (double) glideSpan / rate;
+    ++voicedRun;
     const auto slot = (size_t) (count % historySize);
     cents[slot] = (float) pitchCents;
-    inNote[slot] = far ? 0 : 1;
+    glided[slot] = gliding ? 1 : 0;
+    inNote[slot] = far || gliding ? 0 : 1;
     ++count;
 
     if (far && ++farRun >= confirmAnalyses)
@@ -104,13 +129,13 @@ void NoteCentre::push (bool voiced, double pitchCents)
         for (std::int64_t k = noteStart; k < count; ++k)
         {
             const auto s = (size_t) (k % historySize);
-            inNote[s] = std::abs (cents[s] - pitchCents) <= arrivedCents ? 1 : 0;
+            inNote[s] = std::abs (cents[s] - pitchCents) <= arrivedCents && glided[s] == 0 ? 1 : 0;
         }
         centreCents = anchorCents = pitchCents;
         far = false;
     }
-    else if (!far)
-        farRun = 0;
+    else if (!far && !gliding)
+        farRun = 0; // a glide on its way beyond reach neither counts toward a new note nor ends the run
 
     fitCentre();
     anchorCents = medianOfNote();
@@ -118,7 +143,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
     // A fit that strays from the median has been misled (by a glide into the note, or a part cycle of
     // something that is no sinusoid): the reading's own step until they agree again.
     const bool agreed = std::abs (centreCents - anchorCents) <= agreementCents;
-    isSettled = !far && agreed && heard >= periodAnalyses / 3.0;
+    isSettled = !far && !gliding && agreed && heard >= periodAnalyses / 3.0;
     if (!far)
         followCrossings (pitchCents - centreCents);
 
@@ -127,7 +152,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
     // faster than over half a cycle, so that a return from an excursion is gentle.
     const double onset =
         std::clamp ((heard - onsetFrom * periodAnalyses) / ((1.0 - onsetFrom) * periodAnalyses), 0.0, 1.0);
-    const double wanted = !far && agreed ? onset : 0.0;
+    const double wanted = !far && !gliding && agreed ? onset : 0.0;
     keep = wanted < keep ? wanted : std::min (wanted, keep + 2.0 / periodAnalyses);
 }
 
@@ -140,6 +165,7 @@ void NoteCentre::fitCentre()
     const double w = twoPi / periodAnalyses;
     const double cw = std::cos (w), sw = std::sin (w);
     double c = 1.0, s = 0.0;
+    double lowest = 1e9, highest = -1e9;
     double n = 0.0, sc = 0.0, ss = 0.0, scc = 0.0, sss = 0.0, scs = 0.0, sy = 0.0, syc = 0.0, sys = 0.0;
     const double origin = centreCents; // readings relative to the previous centre, for precision
     for (std::int64_t k = 0; k < span; ++k)
@@ -148,6 +174,8 @@ void NoteCentre::fitCentre()
         if (inNote[slot] != 0)
         {
             const double y = (double) cents[slot] - origin;
+            lowest = std::min (lowest, y);
+            highest = std::max (highest, y);
             n += 1.0;
             sc += c;
             ss += s;
@@ -162,6 +190,7 @@ void NoteCentre::fitCentre()
         s = s * cw - c * sw;
         c = nextC;
     }
+    modelled = false;
     if (n < 1.0)
         return;
 
@@ -178,9 +207,17 @@ void NoteCentre::fitCentre()
     const double detA = n * (syc * sss - sys * scs) - sy * (sc * sss - scs * ss) + ss * (sc * sys - syc * ss);
     const double detB = n * (scc * sys - scs * syc) - sc * (sc * sys - syc * ss) + sy * (sc * scs - scc * ss);
     const double fitted = detC / det;
-    // A fit that puts the centre outside the readings has been misled (a partial cycle of a non-sinusoid).
-    centreCents = std::abs (fitted - sy / n) < maxReachCents ? origin + fitted : origin + sy / n;
+    // A fit that puts the centre outside the readings has been misled (a partial cycle of a non-sinusoid, or
+    // the crest of one, where centre and depth can hardly be told apart).
+    const bool sane = std::abs (fitted - sy / n) < maxReachCents && fitted >= lowest && fitted <= highest;
+    centreCents = sane ? origin + fitted : origin + sy / n;
     depthCents = std::hypot (detA, detB) / det;
+    if (sane && (double) (count - noteStart) >= periodAnalyses)
+    {
+        // The sinusoid one reading ahead (the readings were fitted at angles -w k, k readings ago).
+        modelled = true;
+        predictedCents = centreCents + (detA * std::cos (w) + detB * std::sin (w)) / det;
+    }
 }
 
 double NoteCentre::medianOfNote() const

@@ -9,15 +9,19 @@
     The centre is a least-squares fit of a constant plus one sinusoid at the vibrato's rate over the last
     vibrato cycle of the note: over a whole cycle it is the cycle's mean, and over the half cycle or more
     heard at an onset it is still close to the true centre, where a plain mean would follow the vibrato.
-    The rate is measured from the crossings of the centre (3.5 to 10 Hz; 5.5 Hz until measured). Whether a
-    reading is beyond the vibrato's reach is judged from the median of the same readings, which the moves
-    of a trill (readings between its two notes) cannot drag toward the other note.
+    The rate is measured from the crossings of the centre (3.5 to 10 Hz; 5.5 Hz until measured). Readings
+    that move faster than any vibrato (a glide between notes) count toward no centre.
+
+    Whether a reading is beyond the vibrato's reach: once a note has been heard for a whole cycle, from the
+    fit's own prediction of it (35 cents), so that a change of note is found as soon as it leaves the
+    vibrato's path, even a change smaller than the vibrato's swing; before that, from the median of the
+    note's readings (80 cents), which the moves of a trill (readings between its two notes) cannot drag
+    toward the other note.
 
     weight() is 0 (correct as before, every reading onto its own step) and rises to 1 (keep the movement):
     - from half a cycle into a note to a whole cycle, once the fitted centre agrees with the median;
-    - never while a reading lies beyond the vibrato's reach from the note's median (twice its depth, 60 to
-      90 cents; 80 in the note's first cycle): a trill's or mordent's other note, a leap or a scoop. It falls
-      at once;
+    - never while a reading lies beyond the vibrato's reach: a trill's or mordent's other note, a leap or a
+      scoop. It falls at once;
     - a reading that stays there for 30 ms is a new note: the centre starts again from it, so that no note
       is smeared with the one before it, and each note of a trill is corrected onto its own step.
 
@@ -73,7 +77,12 @@ private:
     int unvoicedRun = 0;
     int farRun = 0;
     double centreCents = 0.0;
-    double depthCents = 0.0; ///< the fitted sinusoid's amplitude
+    double depthCents = 0.0;                        ///< the fitted sinusoid's amplitude
+    int voicedRun = 0;                              ///< voiced readings in a row
+    int glideSpan = 2;                              ///< readings over which a glide is judged
+    std::array<std::uint8_t, historySize> glided{}; ///< reading moved faster than a vibrato can
+    bool modelled = false;       ///< the last fit (over a whole cycle) predicts the next reading
+    double predictedCents = 0.0; ///< the fit's centre and sinusoid one reading ahead
     double keep = 0.0;
     double anchorCents = 0.0; ///< median of the note's readings over the last cycle
     bool isSettled = false;

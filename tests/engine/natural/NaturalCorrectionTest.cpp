@@ -144,6 +144,24 @@ TEST (NaturalCorrection, PhrasesKeepTheirMovementAndLandTheirCentres)
             EXPECT_NEAR (NaturalMeasure::mean (correctedCents (out, from, from + cycle, 300.0)), 0.0, 10.0);
         }
 
+        // A change of note smaller than the vibrato's swing: F sung 35 cents flat, then E half-flat sung 45
+        // cents sharp, 70 cents lower, the change at four phases of the vibrato. The change is found as the
+        // voice leaves the first note's vibrato, so the second note keeps its vibrato and lands from 0.1 s
+        // after its glide.
+        for (double firstSeconds : {0.6, 0.64, 0.68, 0.72})
+        {
+            SCOPED_TRACE (testing::Message() << "first note " << firstSeconds << " s");
+            const Sung sung ({{265.0, firstSeconds}, {195.0, 0.6}}, 40.0, 6.0);
+            const auto input = sung.voice();
+            const auto out = run.correct (input);
+            const double from = (double) sung.noteStarts[1] / rate + 0.1, to = from + 2.0 * cycle;
+            const auto in = correctedCents (input, from, to, 150.0);
+            const auto corrected = correctedCents (out, from, to, 150.0);
+            EXPECT_GE (NaturalMeasure::spread (corrected) / NaturalMeasure::spread (in), 0.9)
+                << NaturalMeasure::spread (corrected) << " c of " << NaturalMeasure::spread (in) << " c";
+            EXPECT_NEAR (NaturalMeasure::mean (corrected), 0.0, 2.0) << "sung " << NaturalMeasure::mean (in);
+        }
+
         // A leap from D sung 30 cents sharp to A sung 30 cents flat: the new note is not corrected with the
         // old one's centre (which would leave it 60 cents flat), its first cycle lands within 10 cents.
         {
