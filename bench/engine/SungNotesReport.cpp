@@ -12,8 +12,9 @@
 
 // The sung notes (the MIDI output) against their goals, on takes whose notes are known: the 26-note phrase
 // sung 20-45 cents off Bayati on D (a light vibrato; +-40 cents at 6 Hz; the same in pink noise 20 dB below
-// the voice; breathy), and trills and a mordent; both latency modes. Also how late the live output sends its
-// note-ons: an event decided after its stamp plus the latency goes out when decided. Runs once:
+// the voice; breathy; and breath stronger still), and trills and a mordent; both latency modes. Also how late
+// the live output sends its note-ons: an event decided after its stamp plus the latency goes out when
+// decided. Runs once:
 //
 //     mirvane_engine_bench --benchmark_filter=sungNotes
 namespace
@@ -49,6 +50,62 @@ Lateness latenessOf (const TranscribeRun& run)
     return l;
 }
 
+/** Note-on onset errors, ms, over the sung notes found once: offline (the file: the stamp) and live (the
+    output: the stamp plus the latency, or the decision if later, against the corrected voice's onset, which
+    is the sung onset plus the latency). Median of the absolute errors and the worst. */
+struct OnsetErrors
+{
+    double offlineMedian = 0.0, offlineWorst = 0.0, liveMedian = 0.0, liveWorst = 0.0;
+};
+
+OnsetErrors onsetErrorsOf (const VoiceWithTruth::Take& take, const TranscribeRun& run)
+{
+    std::vector<double> offline, live;
+    const auto margin = (std::int64_t) (0.04 * take.sampleRate);
+    for (size_t k = 0; k < take.notes.size(); ++k)
+    {
+        const auto& note = take.notes[k];
+        // Where the voice reaches the note, as SungNoteScore says: after silence its first voiced sample,
+        // else the middle of the glide.
+        const std::size_t from = k == 0 ? 0 : take.notes[k - 1].end;
+        bool silenceBefore = k == 0;
+        for (std::size_t i = from; i < note.start; ++i)
+            silenceBefore = silenceBefore || take.hz[i] == 0.0f;
+        std::int64_t onset = (std::int64_t) (from + note.start) / 2;
+        if (silenceBefore)
+        {
+            onset = (std::int64_t) note.start;
+            while (onset > (std::int64_t) from && take.hz[(size_t) onset - 1] > 0.0f)
+                --onset;
+        }
+        // The note-on nearest that onset, within the note.
+        std::int64_t best = -1;
+        size_t which = 0;
+        for (size_t e = 0; e < run.events.size(); ++e)
+            if (run.events[e].isNoteOn() && run.events[e].sample > onset - margin &&
+                run.events[e].sample < (std::int64_t) note.end &&
+                (best < 0 || std::llabs (run.events[e].sample - onset) < std::llabs (best - onset)))
+                best = run.events[e].sample, which = e;
+        if (best < 0)
+            continue;
+        offline.push_back (std::abs ((double) (best - onset)) / take.sampleRate * 1000.0);
+        const std::int64_t sent = std::max (best + run.latencySamples, run.decidedAt[which]);
+        live.push_back (std::abs ((double) (sent - onset - run.latencySamples)) / take.sampleRate * 1000.0);
+    }
+    OnsetErrors o;
+    auto medianAndWorst = [] (std::vector<double>& v, double& median, double& worst)
+    {
+        if (v.empty())
+            return;
+        std::sort (v.begin(), v.end());
+        median = v[v.size() / 2];
+        worst = v.back();
+    };
+    medianAndWorst (offline, o.offlineMedian, o.offlineWorst);
+    medianAndWorst (live, o.liveMedian, o.liveWorst);
+    return o;
+}
+
 void sungNotes (benchmark::State& state)
 {
     for (auto _ : state)
@@ -73,9 +130,9 @@ void sungNotes (benchmark::State& state)
         std::printf (
             "\nSung notes, 44.1 kHz, Bayati on D, correction on. Phrase: 26 notes sung 20-45 c off their "
             "steps, 6 Hz vibrato.\n\n");
-        std::printf ("%-15s %-6s | %5s %5s %6s %5s | %8s %8s | %6s | %-22s\n", "condition", "mode", "found",
-                     "step", "splits", "extra", "onset ms", "worst ms", "bend c",
-                     "live late: share med worst");
+        std::printf ("%-15s %-6s | %5s %5s %6s %5s | %8s %8s | %6s | %-22s | %-21s\n", "condition", "mode",
+                     "found", "step", "splits", "extra", "onset ms", "worst ms", "bend c",
+                     "live late: share med worst", "onset err off / live");
         for (const auto& c : conditions)
             for (bool low : {false, true})
             {
@@ -91,10 +148,40 @@ void sungNotes (benchmark::State& state)
                 run.lowLatency = low;
                 const auto s = SungNoteScore::of (take, stepKeyCents, run.transcribe (take.samples));
                 const auto l = latenessOf (run);
+                const auto o = onsetErrorsOf (take, run);
                 std::printf (
-                    "%-15s %-6s | %2d/%2d %5d %6d %5d | %+8.1f %8.1f | %6.2f | %4.0f%% %5.0f %5.0f\n", c.name,
-                    low ? "low" : "normal", s.found, s.sung, s.rightStep, s.splits, s.extra, s.meanOnsetMs,
-                    s.worstOnsetMs, s.worstBendCents, 100.0 * l.share, l.median, l.worst);
+                    "%-15s %-6s | %2d/%2d %5d %6d %5d | %+8.1f %8.1f | %6.2f | %4.0f%% %5.0f %5.0f | "
+                    "%4.1f/%4.1f  %3.0f/%3.0f\n",
+                    c.name, low ? "low" : "normal", s.found, s.sung, s.rightStep, s.splits, s.extra,
+                    s.meanOnsetMs, s.worstOnsetMs, s.worstBendCents, 100.0 * l.share, l.median, l.worst,
+                    o.offlineMedian, o.offlineWorst, o.liveMedian, o.liveWorst);
+            }
+
+        std::printf (
+            "\nBreath stronger than the fixture's (aspiration 18 dB below the voice), 8 phrases (seeds "
+            "1-8), +-40 c vibrato:\n");
+        for (double aspirationDb : {12.0, 9.0, 6.0})
+            for (bool low : {false, true})
+            {
+                int found = 0, sung = 0, splits = 0, extra = 0;
+                for (std::uint32_t seed = 1; seed <= 8; ++seed)
+                {
+                    std::vector<double> stepHz;
+                    auto voice = VoiceWithTruth::breathyVoice (aspirationDb);
+                    voice.vibratoCents = 80.0;
+                    voice.vibratoHz = 6.0;
+                    auto take =
+                        VoiceWithTruth::phrase (reportRate, NaturalTakes::bayatiPhrase (stepHz), seed, voice);
+                    std::vector<double> stepKeyCents;
+                    for (double f : stepHz)
+                        stepKeyCents.push_back (NotePitch::keyCents (f, 440.0));
+                    TranscribeRun run;
+                    run.lowLatency = low;
+                    const auto sc = SungNoteScore::of (take, stepKeyCents, run.transcribe (take.samples));
+                    found += sc.found, sung += sc.sung, splits += sc.splits, extra += sc.extra;
+                }
+                std::printf ("aspiration %2.0f dB %-6s | found %3d/%3d | splits %3d | extra %2d\n",
+                             aspirationDb, low ? "low" : "normal", found, sung, splits, extra);
             }
 
         std::printf (
@@ -128,7 +215,9 @@ void sungNotes (benchmark::State& state)
             "\nfound: sung notes with exactly one note sent over their middle; step: of those, on their "
             "step; splits: notes\nstarting inside a sung note; onset: start - where the voice reaches the "
             "note (mean, signed; worst, absolute);\nbend: worst |sent pitch - step pitch|. live late: "
-            "note-ons decided after their stamp plus the latency, sent late\nby that much.\n\n");
+            "note-ons decided after their stamp plus the latency, sent late\nby that much. onset err: "
+            "|note-on - where the voice reaches the note|, median/worst ms, in the file (off) and\nin the "
+            "live output against the corrected voice (live).\n\n");
         std::fflush (stdout);
     }
 }

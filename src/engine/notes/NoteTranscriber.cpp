@@ -24,9 +24,11 @@ void NoteTranscriber::prepare (double readingsPerSecond)
     cycleReadings = readingsIn (cycleSeconds, rate, historySize / 3);
     minNoteReadings = readingsIn (minNoteSeconds, rate, historySize / 3);
     releaseReadings = readingsIn (releaseSeconds, rate, historySize / 3);
+    bridgeReadings = std::max (releaseReadings, readingsIn (bridgeSeconds, rate, historySize / 3));
+    excursionReadings = readingsIn (excursionSeconds, rate, historySize / 3);
     count = 0;
     runStart = lastVoiced = -1;
-    gap = 0;
+    gap = suspects = 0;
     sounding = rangeStated = false;
     sentKey = -1;
     lastStamp = 0;
@@ -124,36 +126,72 @@ void NoteTranscriber::finish (std::int64_t sample, NoteEventSink& sink) noexcept
     runStart = -1;
 }
 
+void NoteTranscriber::endRun (const Context& context, NoteEventSink& sink) noexcept
+{
+    // A note too short to have been decided yet is sent whole if long enough.
+    if (!sounding && lastVoiced - runStart + 1 >= minNoteReadings)
+    {
+        note = identify (mean (runStart, lastVoiced), context, -1);
+        startNote (runStart, context, sink);
+    }
+    endNote (sampleOf (lastVoiced), sink);
+    runStart = -1;
+    gap = suspects = 0;
+}
+
+void NoteTranscriber::keepSlipsSince (std::int64_t last) noexcept
+{
+    // Backwards from the newest: each unheard reading takes the value of the heard one after it.
+    float carried = at (count - 1);
+    for (std::int64_t j = count - 1; j > last; --j)
+    {
+        auto& slot = cents[(std::size_t) (j % historySize)];
+        if (slot == unheard)
+            slot = carried;
+        else
+            carried = slot;
+    }
+    lastVoiced = count - 2; // the push goes on as for a voiced reading after a gap up to here
+}
+
 void NoteTranscriber::push (const Reading& reading, const Context& context, NoteEventSink& sink) noexcept
 {
     const std::int64_t i = count++;
     samples[(std::size_t) (i % historySize)] = reading.sample;
     const bool voiced = reading.voiced && reading.hz > 0.0 && std::isfinite (reading.hz) &&
                         context.a4Hz > 0.0 && std::isfinite (context.a4Hz);
-    if (!voiced)
+    const float c = voiced ? (float) NotePitch::keyCents (reading.hz, context.a4Hz) : unheard;
+    cents[(std::size_t) (i % historySize)] = c;
+
+    // A reading far from the voice's last, for a moment, is the tracker's slip (an octave or a whole fraction
+    // of the period, in breath), not the voice: it waits. If the voice comes back, it is filled like a gap;
+    // if it lasts excursionSeconds, the voice has leapt and the readings it waited through count.
+    const bool far = voiced && runStart >= 0 && std::abs (c - at (lastVoiced)) > jumpCents;
+    if (far && gap < releaseReadings)
     {
-        cents[(std::size_t) (i % historySize)] = 0.0f;
-        if (runStart < 0 || ++gap < releaseReadings)
+        if (++suspects < excursionReadings)
             return;
-        // The voice has stopped: a note too short to have been decided yet is sent whole if long enough.
-        if (!sounding && lastVoiced - runStart + 1 >= minNoteReadings)
-        {
-            note = identify (mean (runStart, lastVoiced), context, -1);
-            startNote (runStart, context, sink);
-        }
-        endNote (sampleOf (lastVoiced), sink);
-        runStart = -1;
-        return;
+        keepSlipsSince (lastVoiced);
     }
 
-    cents[(std::size_t) (i % historySize)] = (float) NotePitch::keyCents (reading.hz, context.a4Hz);
+    if (!voiced)
+    {
+        // A break longer than the release may still be the tracker losing a breathy voice: the note waits
+        // for bridgeSeconds, and goes on if the voice comes back where it was.
+        if (runStart >= 0 && ++gap >= bridgeReadings)
+            endRun (context, sink);
+        return;
+    }
+    if (far && gap >= releaseReadings)
+        endRun (context, sink); // back elsewhere after more than the release: a new note
+
     if (runStart < 0)
         runStart = i;
     // Readings of a short gap belong to neither side: the voice's own reading fills them.
     for (std::int64_t j = lastVoiced + 1; runStart < j && j < i; ++j)
         cents[(std::size_t) (j % historySize)] = at (i);
     lastVoiced = i;
-    gap = 0;
+    gap = suspects = 0;
 
     if (!sounding)
     {

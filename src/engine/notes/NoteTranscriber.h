@@ -25,8 +25,12 @@ struct NoteEventSink
       Voice of less than minNoteSeconds is never sent.
     - The note starts where its readings start: at the first voiced reading, or, at a change of step, at the
       reading half a cycle before the cycle's mean crossed halfway to the new centre. Its end is the last
-   voiced reading before a gap of releaseSeconds. Events are therefore stamped up to about a cycle and
-      minNoteSeconds before the reading that decides them, in order.
+      voiced reading before a rest of bridgeSeconds, or before a break longer than releaseSeconds after
+      which the voice comes back more than jumpCents away. Events are therefore stamped up to about a cycle
+      and bridgeSeconds before the reading that decides them, in order.
+    - The tracker's slips are not the voice: a reading more than jumpCents from the one before waits, and
+      is filled like a gap if the voice comes back within excursionSeconds; a break shorter than
+      bridgeSeconds after which the voice comes back where it was continues the note.
     - Its key and bend: the step's own pitch (its offset included), named as the editor names it, when the
       correction is on and the step is not bypassed; otherwise the nearest key to the sung centre, bent to it.
     - The bend range (NotePitch::bendRangeSemitones) is stated with RPN 0 before the first note after
@@ -39,6 +43,13 @@ public:
     static constexpr double minNoteSeconds = 0.1;
     static constexpr double cycleSeconds = 0.18; ///< a vibrato cycle at 5.5 Hz
     static constexpr double releaseSeconds = 0.025;
+    /** A break in the voice longer than the release but shorter than this, after which it comes back at
+        the same place (within jumpCents), is the tracker losing a breathy voice: the note goes on. */
+    static constexpr double bridgeSeconds = 0.05;
+    /** A reading further than this from the voice's last is held back as a possible slip of the tracker... */
+    static constexpr double jumpCents = 300.0;
+    /** ...and taken as the voice's own once such readings have lasted this long (a leap without a glide). */
+    static constexpr double excursionSeconds = 0.04;
     static constexpr int channel = 1;
     static constexpr int velocity = 96;
 
@@ -84,16 +95,25 @@ private:
     std::int64_t changePoint (std::int64_t last) const noexcept;
     void startNote (std::int64_t first, const Context& context, NoteEventSink& sink) noexcept;
     void endNote (std::int64_t sample, NoteEventSink& sink) noexcept;
+    /** Takes the readings held back since reading last as the voice's (gaps among them filled). */
+    void keepSlipsSince (std::int64_t last) noexcept;
+    /** The voice has stopped at lastVoiced: sends or ends its note. */
+    void endRun (const Context& context, NoteEventSink& sink) noexcept;
     float at (std::int64_t i) const noexcept { return cents[(std::size_t) (i % historySize)]; }
     std::int64_t sampleOf (std::int64_t i) const noexcept { return samples[(std::size_t) (i % historySize)]; }
 
-    int cycleReadings = 60, minNoteReadings = 33, releaseReadings = 8;
+    /** The history's mark for a reading not (yet) taken as the voice's: unvoiced, or held back. */
+    static constexpr float unheard = -1.0e9f;
+
+    int cycleReadings = 60, minNoteReadings = 33, releaseReadings = 8, bridgeReadings = 20,
+        excursionReadings = 13;
     std::array<float, historySize> cents{}; ///< key cents of each reading (voiced ones)
     std::array<std::int64_t, historySize> samples{};
     std::int64_t count = 0;     ///< readings pushed since prepare
     std::int64_t runStart = -1; ///< first reading of the voice sounding now; -1 for none
     std::int64_t lastVoiced = -1;
-    int gap = 0; ///< unvoiced readings since lastVoiced
+    int gap = 0;      ///< unvoiced readings since lastVoiced
+    int suspects = 0; ///< readings held back since lastVoiced
     bool sounding = false;
     bool rangeStated = false;
     Identity note; ///< the note sounding

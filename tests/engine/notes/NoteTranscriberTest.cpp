@@ -126,6 +126,30 @@ TEST (NoteTranscriber, NotesOfSungContours)
          },
          1.8,
          {{69, 0.0, 0.2}, {70, 0.0, 0.9}}},
+        // The tracker slipping in a breathy voice: the note goes on. A real rest ends it.
+        {"two 12 ms slips an octave down in a low E half-flat (D is 115 cents below)",
+         [&] (double t)
+         {
+             if (t < 0.2 || t > 1.4)
+                 return silentNaN;
+             const double sung = Eqf - 35 + vibratoSwing (t, 40.0);
+             return (t > 0.5 && t < 0.512) || (t > 0.9 && t < 0.912) ? sung - 1200 : sung;
+         },
+         1.6,
+         {{64, -50.0, 0.2}}},
+        {"a 40 ms dropout in a held A",
+         [&] (double t) { return t < 0.2 || t > 1.2 || (t > 0.6 && t < 0.64) ? silentNaN : A + 20; },
+         1.4,
+         {{69, 0.0, 0.2}}},
+        {"A repeated after a rest of 80 ms",
+         [&] (double t) { return t < 0.2 || t > 1.2 || (t > 0.62 && t < 0.7) ? silentNaN : A + 20; },
+         1.4,
+         {{69, 0.0, 0.2}, {69, 0.0, 0.7}}},
+        {"A, a 40 ms break, then D5",
+         [&] (double t)
+         { return t < 0.2 || t > 1.2 || (t > 0.66 && t < 0.7) ? silentNaN : (t < 0.7 ? A : D5); },
+         1.4,
+         {{69, 0.0, 0.2}, {74, 0.0, 0.7}}},
         {"blip of 60 ms", [&] (double t) { return t < 0.2 || t > 0.26 ? silentNaN : A; }, 0.6, {}},
         {"note of 130 ms, sent when it ends",
          [&] (double t) { return t < 0.2 || t > 0.33 ? silentNaN : A; },

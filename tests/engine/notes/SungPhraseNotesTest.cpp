@@ -31,15 +31,18 @@ TEST (SungPhraseNotes, EveryNoteOnItsStepInTime)
         const char* name;
         double vibratoCents; ///< peak to peak
         double noiseDb;      ///< pink noise this far below the voice; 0 for none
+        bool breathy = false;
     };
-    const Condition conditions[] = {
-        {"clean", 30.0, 0.0}, {"vibrato +-40 cents", 80.0, 0.0}, {"noise 20 dB", 80.0, 20.0}};
+    const Condition conditions[] = {{"clean", 30.0, 0.0},
+                                    {"vibrato +-40 cents", 80.0, 0.0},
+                                    {"noise 20 dB", 80.0, 20.0},
+                                    {"breathy", 80.0, 0.0, true}};
     for (const auto& c : conditions)
         for (bool low : {false, true})
         {
             SCOPED_TRACE (std::string (c.name) + (low ? ", low latency" : ""));
             std::vector<double> stepHz;
-            VoiceWithTruth::Voice voice;
+            auto voice = c.breathy ? VoiceWithTruth::breathyVoice() : VoiceWithTruth::Voice{};
             voice.vibratoCents = c.vibratoCents;
             voice.vibratoHz = 6.0;
             auto take = VoiceWithTruth::phrase (phraseRate, NaturalTakes::bayatiPhrase (stepHz), 5, voice);
