@@ -8,12 +8,17 @@
 //   engine) lands on a step of its own section's scale, against --maqam auto (one maqam for the take);
 // - single-maqam takes (every family, 60-240 s): the share of voiced time within the annotated family
 //   and the false modulations per 10 minutes;
+// - live Follow on both (FollowRun: the processor's decisions on the same analyses, the first section's
+//   maqam applied at the start): its switches per 10 minutes, the wrong ones (to a step set that is not
+//   the sounding section's), its delay after each true modulation and the share of voiced time it
+//   corrects with the right step set;
 // - the cost of the timeline against whole-take detection, timed in the same run.
 // Usage: mirvane_timeline_goals [--takes N] [--single N] [--seed N] [--threads N] [--no-render]
 //        [--write DIR] [--verbose]
 
 #include "CatalogueTakes.h"
 #include "DetectFile.h"
+#include "FollowRun.h"
 #include "ModulatingTakes.h"
 #include "PitchMeasure.h"
 #include "RenderCommand.h"
@@ -202,6 +207,23 @@ bool inFamily (const Detect::Candidate& c, int entry)
     return false;
 }
 
+/** The maqam of a true section as the singer would apply it: its entry on the root below its tonic. */
+Detect::Candidate appliedOf (const Section& truth, double tonicAboveRootCents)
+{
+    Detect::Candidate c;
+    c.entries[0] = truth.entry;
+    c.numEntries = 1;
+    const auto pattern = stepPattern (kMaqamat[(size_t) truth.entry]);
+    for (int k = 0; k < Detect::numSteps; ++k)
+        c.stepEnabled[k] = pattern[(size_t) k];
+    const double rootCents = 1200.0 * std::log2 (truth.tonicHz / Detect::c0Hz) - tonicAboveRootCents;
+    const double semitone = std::round (rootCents / 100.0);
+    c.root = (((int) semitone % 12) + 12) % 12;
+    c.tuningHz = 440.0 * std::exp2 ((rootCents - 100.0 * semitone) / 1200.0);
+    c.tonicCents = pitchClassOf (truth.tonicHz);
+    return c;
+}
+
 struct Outcome
 {
     bool answered = false;
@@ -213,6 +235,12 @@ struct Outcome
     double wholeCpu = 0.0, timelineCpu = 0.0; // seconds: detection alone, detection with the timeline
     // After rendering: steady windows on their own section's steps, with follow and with auto.
     int windows = 0, followOn = 0, autoOn = 0;
+    // Live Follow: its switches, those to a step set other than the sounding section's, the delay after
+    // each true change to a switch onto the new section's steps (negative: none in that section), the
+    // voiced seconds it had the right steps on, and the shortest time between two switches.
+    int switches = 0, wrongSwitches = 0;
+    std::vector<double> switchDelays;
+    double liveVoiced = 0.0, liveSetRight = 0.0, shortestGap = 1.0e9;
     std::string detail;
 };
 
@@ -287,6 +315,64 @@ int onOwnSteps (const std::vector<float>& output, const ModulatingTakes::Take& c
     return on;
 }
 
+/** Live Follow over the take's analyses, the first true section's maqam applied at the start. */
+void runFollow (const Take& take, const ModulatingTakes::Take& contour, const std::vector<float>& analyses,
+                double perSecond, Outcome& o)
+{
+    const auto& entries = DetectCatalogue::entries();
+    FollowRun follow;
+    follow.prepare (entries.data(), (int) entries.size(), perSecond,
+                    appliedOf (take.truth[0], take.specs[0].tonicCents));
+    auto sectionAt = [&] (double t)
+    {
+        size_t s = 0;
+        while (s + 1 < take.truth.size() && t >= contour.startSeconds[s + 1])
+            ++s;
+        return s;
+    };
+    size_t switchesSeen = 0, sectionSeen = 0;
+    bool right = true; // the applied steps are the sounding section's
+    for (size_t i = 0; i + 1 < analyses.size(); i += 2)
+    {
+        follow.push (analyses[i], analyses[i + 1]);
+        const double t = (double) (i / 2 + 1) / perSecond;
+        const size_t s = sectionAt (t);
+        if (follow.switches().size() != switchesSeen || s != sectionSeen)
+        {
+            switchesSeen = follow.switches().size();
+            sectionSeen = s;
+            right = sameSet (take.truth[s].pitchClasses, pitchClassesOf (follow.applied()));
+        }
+        const size_t sample = (size_t) (t * rate);
+        if (sample < contour.hz.size() && contour.hz[sample] > 0.0f)
+        {
+            o.liveVoiced += 1.0 / perSecond;
+            o.liveSetRight += right ? 1.0 / perSecond : 0.0;
+        }
+    }
+    const auto& made = follow.switches();
+    o.switches = (int) made.size();
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        if (i > 0)
+            o.shortestGap = std::min (o.shortestGap, made[i].seconds - made[i - 1].seconds);
+        if (!sameSet (take.truth[sectionAt (made[i].seconds)].pitchClasses, pitchClassesOf (made[i].to)))
+            ++o.wrongSwitches;
+    }
+    for (size_t s = 1; s < take.truth.size(); ++s)
+    {
+        double delay = -1.0;
+        for (const auto& m : made)
+            if (m.seconds >= contour.startSeconds[s] && sectionAt (m.seconds) == s &&
+                sameSet (take.truth[s].pitchClasses, pitchClassesOf (m.to)))
+            {
+                delay = m.seconds - contour.startSeconds[s];
+                break;
+            }
+        o.switchDelays.push_back (delay);
+    }
+}
+
 Outcome run (const Take& take, bool render, const juce::File& writeDir, int index)
 {
     Outcome o;
@@ -308,7 +394,14 @@ Outcome run (const Take& take, bool render, const juce::File& writeDir, int inde
     MaqamTimeline timeline;
     detection.prepare (entries.data(), (int) entries.size(), rate);
     timeline.prepare (entries.data(), (int) entries.size(), rate / detection.hopSamples());
-    detection.onAnalysis = [&timeline] (double hz, double c) { timeline.push (hz, c); };
+    std::vector<float> analyses; // hz and confidence, for Follow after the timing
+    analyses.reserve ((size_t) (2.0 * contour.seconds * rate / detection.hopSamples()) + 16);
+    detection.onAnalysis = [&] (double hz, double c)
+    {
+        timeline.push (hz, c);
+        analyses.push_back ((float) hz);
+        analyses.push_back ((float) c);
+    };
     detection.push (audio.data(), (int) audio.size());
     const auto whole = detection.finish();
     if (whole.numCandidates > 0)
@@ -316,6 +409,7 @@ Outcome run (const Take& take, bool render, const juce::File& writeDir, int inde
     double t2 = cpuSeconds();
     o.wholeCpu = t1 - t0;
     o.timelineCpu = t2 - t1;
+    runFollow (take, contour, analyses, rate / detection.hopSamples(), o);
     if (whole.numCandidates == 0 || timeline.sections().empty())
         return o;
     o.answered = true;
@@ -496,6 +590,56 @@ void reportSingle (const std::vector<Take>& takes, const std::vector<Outcome>& o
     for (int c = 0; c < numConditions; ++c)
         line (std::string ("  ") + conditions[c], [c] (const Take& t) { return t.condition == c; });
 }
+void reportFollow (const char* title, const std::vector<Take>& takes, const std::vector<Outcome>& outcomes,
+                   bool byModulation)
+{
+    std::printf ("\nLive Follow on the %s (the first section's maqam applied at the start)\n", title);
+    std::printf ("%-44s %6s %8s %10s %10s %9s %9s %9s %8s %8s\n", "set", "takes", "minutes", "switches",
+                 "per 10 min", "wrong", "followed", "median s", "max s", "set ok");
+    auto line = [&] (const std::string& name, auto pick)
+    {
+        double seconds = 0, voiced = 0, right = 0, gap = 1.0e9;
+        int n = 0, switches = 0, wrong = 0, changes = 0;
+        std::vector<double> delays;
+        for (size_t i = 0; i < takes.size(); ++i)
+        {
+            if (!pick (takes[i]))
+                continue;
+            const auto& o = outcomes[i];
+            ++n;
+            seconds += o.seconds;
+            voiced += o.liveVoiced;
+            right += o.liveSetRight;
+            switches += o.switches;
+            wrong += o.wrongSwitches;
+            gap = std::min (gap, o.shortestGap);
+            for (double d : o.switchDelays)
+            {
+                ++changes;
+                if (d >= 0.0)
+                    delays.push_back (d);
+            }
+        }
+        std::printf ("%-44s %6d %8.1f %10d %10.2f %9d", name.c_str(), n, seconds / 60.0, switches,
+                     seconds > 0.0 ? switches * 600.0 / seconds : 0.0, wrong);
+        if (changes > 0)
+            std::printf (" %4zu / %-3d %9.1f %8.1f", delays.size(), changes, median (delays),
+                         delays.empty() ? 0.0 : *std::max_element (delays.begin(), delays.end()));
+        else
+            std::printf (" %9s %9s %8s", "-", "-", "-");
+        std::printf (" %7.1f%%", percent (right, voiced));
+        if (gap < 1.0e9)
+            std::printf ("  (shortest gap %.1f s)", gap);
+        std::printf ("\n");
+    };
+    line ("all", [] (const Take&) { return true; });
+    if (byModulation)
+        for (const auto& m : modulations())
+            line (std::string ("  ") + m.name,
+                  [&] (const Take& t) { return t.label.rfind (m.name, 0) == 0; });
+    for (int c = 0; c < numConditions; ++c)
+        line (std::string ("  ") + conditions[c], [c] (const Take& t) { return t.condition == c; });
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -545,6 +689,8 @@ int main (int argc, char** argv)
     const auto s = runAll (plain, threads, false, writeDir);
     reportModulating (modulating, m, render);
     reportSingle (plain, s);
+    reportFollow ("modulating takes", modulating, m, true);
+    reportFollow ("single-maqam takes", plain, s, false);
 
     double whole = 0, withTimeline = 0, audio = 0;
     for (const auto* list : {&m, &s})

@@ -203,19 +203,25 @@ void DetectPanel::resized()
     follow.setBounds (nowLine().removeFromRight (190));
 }
 
+juce::String DetectPanel::nowText() const
+{
+    if (!nowShown)
+        return {};
+    const bool english = UiLang::english();
+    return DetectTexts::now() + " " + MaqamNames::shown (now.entries[0], english) + DetectTexts::onTonic() +
+           tonicNoteName (now, english) + (nowUncertain ? "?" : "") + "   " +
+           juce::String (juce::roundToInt (100.0 * now.confidence)) + "%";
+}
+
 void DetectPanel::paintNow (juce::Graphics& g, juce::Justification justification)
 {
     if (!nowShown)
         return;
     auto area = nowLine();
     area.removeFromRight (follow.getWidth() + 6);
-    const bool english = UiLang::english();
-    const auto line = DetectTexts::now() + " " + MaqamNames::shown (now.entries[0], english) +
-                      DetectTexts::onTonic() + tonicNoteName (now, english) + (nowUncertain ? "?" : "") +
-                      "   " + juce::String (juce::roundToInt (100.0 * now.confidence)) + "%";
     g.setColour (nowUncertain ? kTextDim : kText);
     g.setFont (editorFont (13.5f, !nowUncertain));
-    g.drawFittedText (ArabicText::forDisplay (line), area, justification, 1, 0.8f);
+    g.drawFittedText (ArabicText::forDisplay (nowText()), area, justification, 1, 0.8f);
 }
 
 void DetectPanel::paint (juce::Graphics& g)

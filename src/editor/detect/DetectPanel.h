@@ -38,6 +38,9 @@ public:
     void show (const Detect::Result& result);
     /** The recent phrases' section: shown on the last line when it differs from the steps that are on. */
     void showRecent (const SectionFollower::Recent& recent);
+    /** The last line as drawn (before shaping for display): "now: Saba on D   72%", a "?" after the
+        tonic when uncertain; empty while the recent phrases are in the steps that are on. */
+    juce::String nowText() const;
     void apply (int row);
     void applyLanguage();
 

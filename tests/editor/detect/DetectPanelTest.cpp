@@ -1,8 +1,10 @@
 #include "../EditorTestSupport.h"
+#include "core/MaqamNames.h"
 #include "core/Maqamat.h"
 #include "core/detect/DetectCatalogue.h"
 #include "editor/ArabicText.h"
 #include "editor/Palette.h"
+#include "editor/detect/MaqamSetting.h"
 
 #include <cmath>
 
@@ -220,4 +222,78 @@ TEST_F (DetectPanelTest, TextsFollowTheInterfaceLanguage)
     click (e.languageButton); // to Arabic
     EXPECT_TRUE (ArabicText::hasRightToLeft (e.detectButton.getButtonText()));
     EXPECT_TRUE (ArabicText::hasRightToLeft (e.detectPanel->applyButtons[0].getButtonText()));
+}
+
+// The last line names what the recent phrases are in only while it corrects otherwise than the steps
+// that are on (Bayati on D here), with its confidence; a reading below one half is marked uncertain.
+// Each row is one update of the recent section and the line it must give.
+TEST_F (DetectPanelTest, NowLineShowsOnlyAMaqamThatDiffersFromTheAppliedOne)
+{
+    UiLang::setEnglish (true);
+    auto& e = openEditor();
+    auto& panel = *e.detectPanel;
+    panel.setPolling (false);
+    auto maqamOn = [] (const char* name, int root, double tuningHz)
+    {
+        Detect::Candidate c;
+        c.entries[0] = maqamIndexOf (name);
+        c.numEntries = 1;
+        c.root = root;
+        c.tuningHz = tuningHz;
+        const auto pattern = stepPattern (kMaqamat[(size_t) c.entries[0]]);
+        std::copy (pattern.begin(), pattern.end(), c.stepEnabled);
+        return c;
+    };
+    ASSERT_TRUE (MaqamSetting::apply (processor, maqamOn ("Bayati", 2, 440.0), false));
+
+    const struct
+    {
+        const char* maqam;
+        int root;
+        double tuningHz, confidence;
+        bool known;
+        const char* line;
+    } rows[] = {
+        {"Saba", 2, 440.0, 0.8, false, ""},                         // nothing heard enough yet
+        {"Bayati", 2, 440.0, 0.9, true, ""},                        // the applied maqam
+        {"Bayati", 2, 444.0, 0.9, true, ""},                        // 16 cents off: the same steps
+        {"Saba", 2, 440.0, 0.8, true, "now: Saba on D   80%"},      // another jins on the same tonic
+        {"Saba", 2, 440.0, 0.3, true, "now: Saba on D?   30%"},     // the same, unclear
+        {"Bayati", 4, 440.0, 0.62, true, "now: Bayati on E   62%"}, // the same maqam on another tonic
+        {"Bayati", 2, 440.0, 0.9, true, ""},                        // back: the line goes
+    };
+    for (const auto& row : rows)
+    {
+        SectionFollower::Recent recent;
+        recent.known = row.known;
+        recent.candidate = maqamOn (row.maqam, row.root, row.tuningHz);
+        recent.confidence = row.confidence;
+        panel.showRecent (recent);
+        EXPECT_EQ (panel.nowText(), juce::String (row.line))
+            << row.maqam << " on " << row.root << " at " << row.tuningHz << " Hz, " << row.confidence;
+        EXPECT_EQ (panel.nowShown, *row.line != '\0');
+    }
+
+    // Saba is applied (by hand or by Follow): the same recent reading is no longer news.
+    SectionFollower::Recent saba;
+    saba.known = true;
+    saba.candidate = maqamOn ("Saba", 2, 440.0);
+    saba.confidence = 0.8;
+    panel.showRecent (saba);
+    EXPECT_TRUE (panel.nowShown);
+    ASSERT_TRUE (MaqamSetting::apply (processor, saba.candidate, false));
+    panel.showRecent (saba);
+    EXPECT_FALSE (panel.nowShown);
+
+    // In Arabic the line names the maqam in Arabic.
+    panel.showRecent (
+        [&]
+        {
+            auto r = saba;
+            r.candidate = maqamOn ("Bayati", 2, 440.0);
+            return r;
+        }());
+    click (e.languageButton);
+    EXPECT_TRUE (panel.nowText().contains (MaqamNames::shown (maqamIndexOf ("Bayati"), false)));
+    EXPECT_TRUE (panel.nowText().startsWith (juce::String::fromUTF8 ("الآن:")));
 }
