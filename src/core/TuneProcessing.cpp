@@ -160,8 +160,15 @@ void TuneProcessor::followLowLatencySwitch()
 void TuneProcessor::timerCallback()
 {
     reportLowLatencySwitch();
-    liveDetection.updateRecent (currentTuningHz(), appliedTonicCents());
+    updateRecentSection();
     messageThreadTick();
+}
+
+void TuneProcessor::updateRecentSection()
+{
+    liveDetection.updateRecent (currentTuningHz(), appliedTonicCents(),
+                                StepMasks::read (degreeParams, bypassParams).on,
+                                1200.0 * std::log2 (currentTonicHz() / Detect::c0Hz));
 }
 
 double TuneProcessor::appliedTonicCents() const

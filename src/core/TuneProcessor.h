@@ -95,6 +95,9 @@ public:
     double currentTuningHz() const { return finiteOr (tuningParam, 440.0f); }
     /** The applied maqam's tonic as a pitch class, cents above C on the A440 grid. */
     double appliedTonicCents() const;
+    /** Message thread (the timer's tick does it): the recent section takes the analyses queued since,
+        judged against the steps, root and tuning that are on. */
+    void updateRecentSection();
 
     /** Told of every sung-note event with its exact stamp (the renderer's MIDI file). Set only while audio
         is stopped; called on the audio thread. nullptr for none. */

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+void applyTo (SectionFollower& follower, const Detect::Candidate& c)
+{
+    std::uint32_t steps = 0;
+    for (int k = 0; k < Detect::numSteps; ++k)
+        steps |= c.stepEnabled[k] ? 1u << k : 0u;
+    follower.setReference (c.tuningHz, c.tonicCents);
+    follower.setApplied (steps, 100.0 * c.root + 1200.0 * std::log2 (std::max (1.0, c.tuningHz) / 440.0));
+}
+} // namespace
+
 void FollowRun::prepare (const Detect::ScaleEntry* entries, int numEntries, double analysesPerSecond,
                          const Detect::Candidate& applied)
 {
@@ -11,7 +23,7 @@ void FollowRun::prepare (const Detect::ScaleEntry* entries, int numEntries, doub
     follower.prepare (entries, numEntries, perSecond);
     rest.prepare (perSecond);
     current = applied;
-    follower.setReference (current.tuningHz, current.tonicCents);
+    applyTo (follower, current);
     made.clear();
     pushed = 0;
     observed = 0;
@@ -40,5 +52,5 @@ void FollowRun::tick()
     current = decision.target();
     made.push_back ({now, current, current.confidence});
     decision.switched (now);
-    follower.setReference (current.tuningHz, current.tonicCents);
+    applyTo (follower, current);
 }

@@ -57,7 +57,8 @@ const Detect::Result& LiveDetection::latest()
     return slots[(size_t) readSlot];
 }
 
-void LiveDetection::updateRecent (double tuningHz, double appliedTonicCents)
+void LiveDetection::updateRecent (double tuningHz, double appliedTonicCents, std::uint32_t appliedSteps,
+                                  double appliedRootCents)
 {
     const double rate = analysesRate.load();
     if (rate <= 0.0)
@@ -74,6 +75,7 @@ void LiveDetection::updateRecent (double tuningHz, double appliedTonicCents)
     const auto& whole = latest();
     const bool wholeKnown = whole.numCandidates > 0 && !whole.uncertain;
     section.setReference (wholeKnown ? whole.candidates[0].tuningHz : tuningHz, appliedTonicCents);
+    section.setApplied (appliedSteps, appliedRootCents);
     Analysis a;
     while (recentQueue.pop (a))
     {

@@ -38,8 +38,10 @@ public:
 
     /** Message thread: takes the analyses queued since the last call into the recent section. The
         singer's grid is the whole take's tuning once it is known (not uncertain), else tuningHz (the
-        processor's); appliedTonicCents is the applied maqam's tonic (see SectionFollower::setReference). */
-    void updateRecent (double tuningHz, double appliedTonicCents);
+        processor's); appliedTonicCents is the applied maqam's tonic (see SectionFollower::setReference),
+        appliedSteps and appliedRootCents the steps that are on (SectionFollower::setApplied). */
+    void updateRecent (double tuningHz, double appliedTonicCents, std::uint32_t appliedSteps = 0,
+                       double appliedRootCents = 0.0);
     /** Message thread: the section the recent phrases are in (not known until enough was heard). */
     const SectionFollower::Recent& recent() const { return section.recent(); }
     /** Message thread: analyses taken by updateRecent() since prepare(), in seconds; never goes back. */

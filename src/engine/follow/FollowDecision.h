@@ -22,10 +22,13 @@ class FollowDecision
 public:
     struct Settings
     {
-        /** On SectionFollower's scale, where a section sung for half a minute reaches 0.3-0.5: the margin
-            to the nearest other key is small among entries that differ by a degree rarely sung. */
-        double switchAbove = 0.4;
-        int confirmUpdates = 2;
+        /** The recent section's confidence is its margin over the applied steps
+            (SectionFollower::changeMargin): 0.63 once it is worth one change. A section that has paid
+            for its change may switch. */
+        double switchAbove = 0.6;
+        /** That margin is already summed over the phrases since the change point, so one update
+            confirms; a second would only add a phrase (about 5 s) of delay. */
+        int confirmUpdates = 1;
         double minSecondsApart = 10.0;
     };
     Settings settings;

@@ -80,7 +80,7 @@ TEST (Follow, FollowsAModulationAtARestAsOneUndoStep)
     {
         if (start / tick != (start + block) / tick) // the processor's message-thread tick, 10 Hz
         {
-            p.liveDetection.updateRecent (p.currentTuningHz(), p.appliedTonicCents());
+            p.updateRecentSection();
             p.follower.tick();
         }
         for (int ch = 0; ch < 2; ++ch)

@@ -91,7 +91,7 @@ TEST (FollowThreads, AudioThreadTakesTheSwitchAtARestWhileTheMessageThreadFollow
     while (!done.load())
     {
         const auto played = blocksPlayed.load();
-        p.liveDetection.updateRecent (p.currentTuningHz(), p.appliedTonicCents());
+        p.updateRecentSection();
         p.follower.tick();
         blocksTicked.store (played);
         std::this_thread::yield();

@@ -97,6 +97,7 @@ TEST (FollowDecision, SwitchesOnlyWhenConfirmedConfidentRestingAndTenSecondsApar
     };
 
     FollowDecision decision;
+    decision.settings.confirmUpdates = 2; // the confirmations' rules, which the default's one update skips
     auto applied = placeOf (bayatiD);
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -119,4 +120,26 @@ TEST (FollowDecision, SwitchesOnlyWhenConfirmedConfidentRestingAndTenSecondsApar
         }
     }
     EXPECT_EQ (applied, placeOf (bayatiD));
+}
+
+// As set by default: one update whose margin over the applied steps has paid for a change (0.63) is
+// enough; one that has not is not.
+TEST (FollowDecision, ByDefaultOneUpdateWorthAChangeSwitchesAtTheNextRest)
+{
+    const struct
+    {
+        double confidence;
+        bool due;
+    } rows[] = {{0.55, false}, {0.63, true}, {0.95, true}};
+    for (const auto& row : rows)
+    {
+        FollowDecision decision;
+        SectionFollower::Recent recent;
+        recent.known = true;
+        recent.candidate = sabaD;
+        recent.confidence = row.confidence;
+        decision.observe (FollowDecision::read (recent), placeOf (bayatiD));
+        EXPECT_FALSE (decision.due (20.0, false, placeOf (bayatiD))) << "never while a note sounds";
+        EXPECT_EQ (decision.due (20.0, true, placeOf (bayatiD)), row.due) << row.confidence;
+    }
 }

@@ -33,6 +33,9 @@ void SectionFollower::prepare (const Detect::ScaleEntry* entries, int numEntries
     peakGap.assign (cost.size(), 0.0);
     peakAt.assign (cost.size(), 0);
     peakStable.assign (cost.size(), 0.0);
+    gain.assign (cost.size(), 0.0);
+    gainFrom.assign (cost.size(), 0);
+    gainStable.assign (cost.size(), 0.0);
     binned.assign (ScaleKeys::bins, 0.0f);
     reset();
 }
@@ -53,6 +56,35 @@ void SectionFollower::reset()
     pendingKey = -1;
     currentKey = -1;
     published = {};
+    resetMargins();
+}
+
+void SectionFollower::resetMargins()
+{
+    std::fill (gain.begin(), gain.end(), 0.0);
+    std::fill (gainFrom.begin(), gainFrom.end(), splitter.analyses());
+    std::fill (gainStable.begin(), gainStable.end(), stableHeard);
+}
+
+void SectionFollower::placeApplied()
+{
+    // The steps on the singer's grid: the root's place on it, in quarter tones above C.
+    const int key = appliedSteps == 0
+                        ? -1
+                        : scaleKeys.keyOf (ScaleKeys::rotate (
+                              appliedSteps, (int) std::lround ((appliedRootCents - gridCents) / 50.0)));
+    if (key != applied)
+    {
+        applied = key;
+        resetMargins();
+    }
+}
+
+void SectionFollower::setApplied (std::uint32_t stepsAboveRoot, double rootCents)
+{
+    appliedSteps = stepsAboveRoot & ((1u << Detect::numSteps) - 1u);
+    appliedRootCents = std::isfinite (rootCents) ? rootCents : 0.0;
+    placeApplied();
 }
 
 void SectionFollower::setReference (double tuningHz, double tonicCents)
@@ -62,6 +94,7 @@ void SectionFollower::setReference (double tuningHz, double tonicCents)
     referenceTonic = std::isfinite (tonicCents) && tonicCents >= 0.0
                          ? quarterToneOnGrid (std::fmod (tonicCents, 1200.0), gridCents)
                          : -1;
+    placeApplied(); // the grid may have moved under the steps
 }
 
 double SectionFollower::switchCost() const
@@ -174,11 +207,62 @@ void SectionFollower::publish()
             }
         }
 
+    // Against the applied steps: each key's margin over them (a running sum that restarts at 0).
+    int lead = -1;
+    if (applied >= 0)
+    {
+        const double appliedLL = phraseLL[(size_t) applied];
+        for (int k = 0; k < scaleKeys.numKeys(); ++k)
+        {
+            const double g = gain[(size_t) k] + phraseLL[(size_t) k] - appliedLL;
+            if (g <= 0.0)
+            {
+                gain[(size_t) k] = 0.0;
+                gainFrom[(size_t) k] = pendingEnd;
+                gainStable[(size_t) k] = stableHeard;
+            }
+            else
+            {
+                gain[(size_t) k] = g;
+            }
+            if (lead < 0 || gain[(size_t) k] > gain[(size_t) lead])
+                lead = k;
+        }
+        // As above: a larger scale that leads by less than a quarter of a change gives way to the smaller.
+        const double top = gain[(size_t) lead];
+        for (int k = 0; k < scaleKeys.numKeys(); ++k)
+            if (gain[(size_t) k] >= top - 0.25 * switchCost() &&
+                nested (scaleKeys.mask (k), scaleKeys.mask (lead)) &&
+                ScaleKeys::degreesIn (scaleKeys.mask (k)) < ScaleKeys::degreesIn (scaleKeys.mask (lead)))
+                lead = k;
+    }
+
     auto& r = published;
     ++r.phrases;
     r.analyses = splitter.analyses();
     if (stableHeard < minStableSeconds)
         return;
+    if (applied >= 0)
+    {
+        // The applied steps hold until a key has beaten them by a change.
+        const bool moved = lead != applied && gain[(size_t) lead] >= switchCost();
+        const int key = moved ? lead : applied;
+        if (key != currentKey && currentKey >= 0)
+            ++r.changes;
+        currentKey = key;
+        const int place = placeFor (scaleKeys, key, endings, referenceTonic);
+        r.candidate = ScaleKeys::candidate (scaleKeys.place (key, place), gridCents);
+        r.startAnalysis = moved ? gainFrom[(size_t) key] : 0;
+        r.heldSeconds = (double) (r.analyses - r.startAnalysis) / perSecond;
+        // Moved: how clearly it beats the applied steps; held: how far the nearest challenger is from
+        // being worth a change.
+        const double change = std::max (1.0e-9, switchCost());
+        r.confidence = moved ? 1.0 - std::exp (-gain[(size_t) key] / change)
+                             : std::clamp (1.0 - gain[(size_t) lead] / change, 0.0, 1.0);
+        r.candidate.confidence = r.candidate.tonicConfidence = r.candidate.maqamConfidence = r.confidence;
+        r.known = true;
+        return;
+    }
     if (best != currentKey)
     {
         if (currentKey >= 0)

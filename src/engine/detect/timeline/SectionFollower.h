@@ -22,11 +22,16 @@
     extra degree unsung) gives way to the smaller one. A new section begins after the phrase where its
     key trailed the sounding one the most (the change point of their running difference), at a rest.
 
-    Threads: everything is called from the one thread that pushes (the audio thread, live); recent()
-    is a plain struct to copy and hand over. prepare() allocates; reset(), setReference(), push() and
-    finish() never do, and the work per analysis is bounded: a phrase is scored in slices of
-    keysPerSlice keys over the following analyses (about 16 analyses, 50 ms at a 3 ms hop, for the full
-    catalogue). */
+    Told the steps that are on (setApplied), it judges the phrases against them instead: the section
+    stays theirs until another key's running margin over them (changeMargin) is worth a change, begins
+    where that margin last stood at 0, and its confidence is that margin, so that "now" and Follow say
+    how clearly the recent phrases leave the applied maqam, not how far apart two neighbouring entries are.
+
+    Threads: everything is called from the one thread that pushes (live, the message thread that
+    LiveDetection hands the analyses to); recent() is a plain struct to copy and hand over. prepare()
+    allocates; reset(), setReference(), setApplied(), push() and finish() never do, and the work per analysis
+   is bounded: a phrase is scored in slices of keysPerSlice keys over the following analyses (about 16
+   analyses, 50 ms at a 3 ms hop, for the full catalogue). */
 class SectionFollower
 {
 public:
@@ -38,7 +43,10 @@ public:
             steps and tonic), stepEnabled (above the root), root, tuningHz, tonicCents; confidence
             (and tonicConfidence, maqamConfidence: the same value) as below. tonicHz is 0. */
         Detect::Candidate candidate;
-        double confidence = 0.0;        ///< 0..1: how clearly the recent phrases prefer it (see confidenceOf)
+        /** 0..1: how clearly the recent phrases prefer it: over the applied steps when they are a key
+            (1 - e^(-changeMargin / switchCost); while they hold, how far the nearest challenger is from
+            a change), else over the best other key (confidenceOf). */
+        double confidence = 0.0;
         std::int64_t startAnalysis = 0; ///< where this section began (just after the phrase before it)
         double heldSeconds = 0.0;       ///< from its start to the last phrase scored
         std::uint32_t changes = 0;      ///< how often the section changed since reset()
@@ -58,6 +66,14 @@ public:
         (cents above C on the A440 grid; negative when there is none). Takes effect from the next
         phrase. */
     void setReference (double tuningHz, double tonicCents = -1.0);
+
+    /** The steps that are on: stepsAboveRoot (bit k: k quarter tones above the root) from a root
+        rootCents above C on the A440 grid (0 = none). While they are a catalogue key the recent section
+        is judged against them: it stays theirs until another key's phrases have beaten them by a change
+        (see changeMargin), and its confidence is the margin by which it beats them. Steps that are no
+        key leave the running costs alone to name the section. Takes effect from the next phrase; new
+        steps start the margins from nothing. */
+    void setApplied (std::uint32_t stepsAboveRoot, double rootCents);
 
     /** One analysis: hz <= 0 (or not finite) when unvoiced; confidence 0..1 as the tracker gives it. */
     void push (double hz, double confidence);
@@ -86,6 +102,14 @@ public:
         stable pitch heard in the section: (1 - e^(-margin / switchCost)) x (1 - e^(-stable / 10 s)). */
     double confidenceOf (double margin, double sectionStableSeconds) const;
 
+    /** Against applied steps: the margin by which a key's recent phrases beat them, over the run of
+        phrases where it does best (a running sum of its log-likelihood less theirs, never below 0: the
+        change point is where that sum last stood at 0). The recent section takes the key with the
+        largest margin once it is worth a change; its confidence is 1 - e^(-margin / switchCost), so a
+        section that has just paid for its change stands at 0.63 and one worth two changes at 0.86. */
+    double changeMargin (int key) const { return gain.empty() ? 0.0 : gain[(size_t) key]; }
+    int appliedKey() const { return applied; }
+
     const ScaleKeys& keys() const { return scaleKeys; }
 
     /** The reading of a key the endings and the reference point to (see above), for offline use too. */
@@ -105,6 +129,14 @@ private:
     std::vector<double> peakGap;
     std::vector<std::int64_t> peakAt;
     std::vector<double> peakStable;
+    // Against the applied steps (key applied): each key's margin, where it began and the stable seconds
+    // heard by then.
+    int applied = -1;
+    std::uint32_t appliedSteps = 0;
+    double appliedRootCents = 0.0;
+    std::vector<double> gain;
+    std::vector<std::int64_t> gainFrom;
+    std::vector<double> gainStable;
     std::int64_t sectionStart = 0;
     double sectionStable = 0.0;
     std::vector<float> binned;         // the phrase being scored, gathered on the grid
@@ -120,4 +152,6 @@ private:
     void beginPhrase (const PhraseSplitter::Phrase& phrase);
     void scoreSlice (int count);
     void publish();
+    void placeApplied();
+    void resetMargins();
 };

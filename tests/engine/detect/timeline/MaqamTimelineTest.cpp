@@ -204,4 +204,54 @@ TEST (SectionFollower, FollowsAModulationLiveWithoutAllocating)
     EXPECT_EQ (now.changes, 1u);
     EXPECT_NEAR ((double) now.startAnalysis * hop / rate, run.take.startSeconds[1], 3.0);
 }
+// Judged against the steps that are on, the recent section keeps them until another scale's phrases
+// have beaten them by a change, and then says by how much (0.63 at a change's worth). Each row: a take,
+// the maqam applied, the place the section must end in, how often it may change, and whether it must
+// have left the applied steps (then with a confidence of at least 0.63 and, for a true change, starting
+// within 3 s of it).
+TEST (SectionFollower, KeepsTheAppliedStepsUntilAnotherScaleBeatsThemByAChange)
+{
+    const double d3 = 146.8;
+    const struct
+    {
+        std::vector<Part> parts;
+        Entry applied, last;
+        std::uint32_t changes;
+        const char* what;
+    } rows[] = {
+        {{{bayati, d3, 40.0}, {saba, d3, 40.0}}, bayati, saba, 1, "Bayati, then Saba on the same tonic"},
+        {{{bayati, d3, 80.0}}, bayati, bayati, 0, "Bayati throughout, Bayati applied"},
+        {{{bayati, d3, 60.0}}, saba, bayati, 1, "Bayati sung over Saba's steps"},
+    };
+    const auto entries = catalogue();
+    for (const auto& row : rows)
+    {
+        TimelineRun run;
+        runParts (run, row.parts, 7);
+        SectionFollower follower;
+        follower.prepare (entries.data(), (int) entries.size(), rate / hop);
+        follower.setReference (440.0, 1200.0 * std::log2 (d3 / Detect::c0Hz));
+        const auto appliedSteps = absoluteSetOf (row.applied, d3); // steps above C, the root at C
+        {
+            AllocationGuard guard;
+            follower.setApplied (appliedSteps, 0.0);
+            for (size_t i = 0; i + 1 < run.analyses.size(); i += 2)
+                follower.push (run.analyses[i], run.analyses[i + 1]);
+            follower.finish();
+            EXPECT_EQ (guard.count(), 0u) << row.what;
+        }
+        const auto& now = follower.recent();
+        ASSERT_TRUE (now.known) << row.what;
+        EXPECT_EQ (MaqamTimeline::absoluteSet (now.candidate, 0.0), absoluteSetOf (row.last, d3)) << row.what;
+        EXPECT_EQ (now.changes, row.changes) << row.what;
+        if (row.last == row.applied)
+            continue;
+        EXPECT_GE (now.confidence, 0.63) << row.what;
+        EXPECT_GE (follower.changeMargin (follower.keys().keyOf (absoluteSetOf (row.last, d3))),
+                   follower.switchCost())
+            << row.what;
+        if (row.parts.size() > 1)
+            EXPECT_NEAR ((double) now.startAnalysis * hop / rate, run.take.startSeconds[1], 3.0) << row.what;
+    }
+}
 } // namespace timelinetest
