@@ -32,6 +32,11 @@ TuneEditor::TuneEditor (TuneProcessor& p)
 {
     using namespace TuneParameters;
     setLookAndFeel (&lookAndFeel);
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        appLook = std::make_unique<FrameworkLook>();
+        juce::LookAndFeel::setDefaultLookAndFeel (appLook.get());
+    }
 
     // Knobs: a 270 degree sweep through the top, text box below.
     for (auto* knob : {&amountKnob, &vibratoKnob, &speedKnob, &naturalKnob})
@@ -238,6 +243,8 @@ TuneEditor::~TuneEditor()
     processor.audioStateChanged.removeChangeListener (this);
     tooltips.reset();
     setLookAndFeel (nullptr);
+    if (appLook != nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void TuneEditor::parameterChanged (const juce::String&, float)

@@ -100,6 +100,9 @@ public:
 
     TuneProcessor& processor;
     TuneLNF lookAndFeel;
+    /** The app's default look while the editor is open (FrameworkLook: the wrapper's menus, dialogs and
+        alerts in Arabic); none in a plug-in, whose host process is not ours to restyle. */
+    std::unique_ptr<FrameworkLook> appLook;
 
     juce::Slider amountKnob, vibratoKnob, speedKnob, tuningSlider;
     /** "natural": how much of the voice's own movement around each note's centre is kept. */

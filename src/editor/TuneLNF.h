@@ -1,10 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/framework/FrameworkLook.h"
 
-/** The editor's dark style: default colours from the palette, and its own knobs and combo boxes.
+/** The editor's dark style: default colours from the palette, and its own knobs and combo boxes;
+    menus and alerts as FrameworkLook draws them (right to left in Arabic).
     A knob draws a value arc only when its component property "goldArc" is true. */
-class TuneLNF : public juce::LookAndFeel_V4
+class TuneLNF : public FrameworkLook
 {
 public:
     TuneLNF();

@@ -15,8 +15,11 @@ TuningButton::TuningButton (TuneProcessor& p)
 {
     setColour (juce::TextButton::buttonColourId, kField);
     setColour (juce::TextButton::textColourOffId, kText);
-    showProblem = [] (const juce::String& title, const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+    // Drawn in the editor's look: its icon whole, and an Arabic alert from the right.
+    showProblem = [this] (const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {},
+                                                this);
+    };
     applyLanguage();
 }
 
