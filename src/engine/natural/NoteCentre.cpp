@@ -38,6 +38,7 @@ void NoteCentre::prepare (double analysesPerSecond)
     minPeriod = rate / 10.0;
     maxPeriod = std::min (rate / 3.5, (double) historySize - 2.0);
     periodAnalyses = std::clamp (rate / 5.5, minPeriod, maxPeriod);
+    periodMeasured = false;
     glideSpan = std::max (1, (int) std::lround (glideSeconds * rate));
     confirmAnalyses = std::max (1, (int) std::lround (0.03 * rate));
     releaseAnalyses = std::max (1, (int) std::lround (0.025 * rate));
@@ -58,6 +59,7 @@ void NoteCentre::reset()
     isSettled = false;
     depthCents = 0.0;
     modelled = false;
+    centreFitted = false;
     crossingSign = 0;
     lastCrossing = -1.0;
 }
@@ -70,6 +72,7 @@ void NoteCentre::startNote()
     keep = 0.0;
     depthCents = 0.0;
     modelled = false;
+    centreFitted = false;
     crossingSign = 0;
     lastCrossing = -1.0;
     halfPeriods[0] = halfPeriods[1] = 0.0;
@@ -95,19 +98,19 @@ void NoteCentre::push (bool voiced, double pitchCents)
         centreCents = anchorCents = pitchCents;
     }
 
-    // A note heard for a whole cycle judges a reading against its fit's prediction (residualReachCents).
-    // Before that the depth is unknown and the median may sit on one side of the vibrato (at 0.7 of its depth
-    // after the first half cycle): a wide reach from the median, still short of a semitone.
+    // A note heard for a whole cycle judges a reading against its fit's prediction (residualReachCents, or
+    // more where the fit explains the readings less well). Before that the depth is unknown: a wide reach,
+    // still short of a semitone, from the fitted centre once half a cycle is heard, else from the median,
+    // which may sit on one side of the vibrato (at 0.7 of its depth after the first half cycle).
     const bool young = (double) (count - noteStart) < periodAnalyses;
     bool far;
     if (modelled)
-        far = std::abs (pitchCents - predictedCents) > residualReachCents;
+        far = std::abs (pitchCents - predictedCents) > modelReachCents;
+    else if (young)
+        far = std::abs (pitchCents - (centreFitted ? centreCents : anchorCents)) > youngReachCents;
     else
-    {
-        const double reach =
-            young ? youngReachCents : std::clamp (reachPerDepth * depthCents, minReachCents, maxReachCents);
-        far = std::abs (pitchCents - anchorCents) > reach;
-    }
+        far = std::abs (pitchCents - anchorCents) >
+              std::clamp (reachPerDepth * depthCents, minReachCents, maxReachCents);
     const bool gliding = voicedRun >= glideSpan &&
                          std::abs (pitchCents - cents[(size_t) ((count - glideSpan) % historySize)]) >
                              glideCentsPerSecond * (double) glideSpan / rate;
@@ -166,7 +169,8 @@ void NoteCentre::fitCentre()
     const double cw = std::cos (w), sw = std::sin (w);
     double c = 1.0, s = 0.0;
     double lowest = 1e9, highest = -1e9;
-    double n = 0.0, sc = 0.0, ss = 0.0, scc = 0.0, sss = 0.0, scs = 0.0, sy = 0.0, syc = 0.0, sys = 0.0;
+    double n = 0.0, sc = 0.0, ss = 0.0, scc = 0.0, sss = 0.0, scs = 0.0, sy = 0.0, syc = 0.0, sys = 0.0,
+           syy = 0.0;
     const double origin = centreCents; // readings relative to the previous centre, for precision
     for (std::int64_t k = 0; k < span; ++k)
     {
@@ -183,6 +187,7 @@ void NoteCentre::fitCentre()
             sss += s * s;
             scs += c * s;
             sy += y;
+            syy += y * y;
             syc += y * c;
             sys += y * s;
         }
@@ -191,6 +196,7 @@ void NoteCentre::fitCentre()
         c = nextC;
     }
     modelled = false;
+    centreFitted = false;
     if (n < 1.0)
         return;
 
@@ -212,11 +218,18 @@ void NoteCentre::fitCentre()
     const bool sane = std::abs (fitted - sy / n) < maxReachCents && fitted >= lowest && fitted <= highest;
     centreCents = sane ? origin + fitted : origin + sy / n;
     depthCents = std::hypot (detA, detB) / det;
-    if (sane && (double) (count - noteStart) >= periodAnalyses)
+    const double heard = (double) (count - noteStart);
+    centreFitted = sane && heard >= 0.5 * periodAnalyses;
+    if (sane && heard >= periodAnalyses && periodMeasured)
     {
-        // The sinusoid one reading ahead (the readings were fitted at angles -w k, k readings ago).
+        // The sinusoid one reading ahead (the readings were fitted at angles -w k, k readings ago), and how
+        // far from it a reading may stray: three times the fit's own error, at least residualReachCents, at
+        // most the young note's reach.
         modelled = true;
         predictedCents = centreCents + (detA * std::cos (w) + detB * std::sin (w)) / det;
+        const double unexplained = syy - (detC * sy + detA * syc + detB * sys) / det;
+        modelReachCents = std::clamp (3.0 * std::sqrt (std::max (0.0, unexplained) / n), residualReachCents,
+                                      youngReachCents);
     }
 }
 
@@ -254,7 +267,12 @@ void NoteCentre::followCrossings (double deviation)
             halfPeriods[0] = halfPeriods[1];
             halfPeriods[1] = half;
             if (halfPeriods[0] > 0.0)
-                periodAnalyses += (halfPeriods[0] + halfPeriods[1] - periodAnalyses) / 3.0;
+            {
+                // The first period measured replaces the assumed one; later ones move it by a third.
+                periodAnalyses +=
+                    (halfPeriods[0] + halfPeriods[1] - periodAnalyses) / (periodMeasured ? 3.0 : 1.0);
+                periodMeasured = true;
+            }
         }
     }
     if (crossingSign != 0)

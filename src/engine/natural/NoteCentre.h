@@ -81,8 +81,11 @@ private:
     int voicedRun = 0;                              ///< voiced readings in a row
     int glideSpan = 2;                              ///< readings over which a glide is judged
     std::array<std::uint8_t, historySize> glided{}; ///< reading moved faster than a vibrato can
-    bool modelled = false;       ///< the last fit (over a whole cycle) predicts the next reading
-    double predictedCents = 0.0; ///< the fit's centre and sinusoid one reading ahead
+    bool modelled = false;         ///< the last fit (over a whole cycle) predicts the next reading
+    double predictedCents = 0.0;   ///< the fit's centre and sinusoid one reading ahead
+    double modelReachCents = 35.0; ///< how far from the prediction a reading is still the vibrato
+    bool centreFitted = false;     ///< the centre is a sane fit over half a cycle or more
+    bool periodMeasured = false;   ///< the vibrato's period has been measured, not assumed
     double keep = 0.0;
     double anchorCents = 0.0; ///< median of the note's readings over the last cycle
     bool isSettled = false;

@@ -119,14 +119,21 @@ TEST (NaturalCorrection, PhrasesKeepTheirMovementAndLandTheirCentres)
         run.lowLatency = lowLatency;
         run.natural = 1.0f;
 
-        // A held E half-flat sung 30 cents sharp with a +-40 cent, 6 Hz vibrato: after its first cycles the
-        // whole vibrato passes (at least 90 % of its spread) around a centre on the step (within 2 cents,
-        // over whole cycles).
+        // A held E half-flat sung 30 cents sharp with a vibrato (+-40 cents at 6 Hz, and shallower, wider,
+        // slower and faster ones): after its first cycles the whole vibrato passes (at least 90 % of its
+        // spread) around a centre on the step (within 2 cents, over whole cycles).
+        struct Vibrato
         {
-            const Sung sung ({{180.0, 1.4}}, 40.0, 6.0);
+            double depthCents, hz;
+        };
+        for (const Vibrato v :
+             {Vibrato{40.0, 6.0}, Vibrato{60.0, 6.0}, Vibrato{25.0, 5.0}, Vibrato{50.0, 7.0}})
+        {
+            SCOPED_TRACE (testing::Message() << "+-" << v.depthCents << " c at " << v.hz << " Hz");
+            const Sung sung ({{180.0, 1.4}}, v.depthCents, v.hz);
             const auto input = sung.voice();
             const auto out = run.correct (input);
-            const double from = (double) sung.noteStarts[0] / rate + 0.45, to = from + 4.0 * cycle;
+            const double from = (double) sung.noteStarts[0] / rate + 0.45, to = from + 4.0 / v.hz;
             const auto in = correctedCents (input, from, to, 150.0);
             const auto corrected = correctedCents (out, from, to, 150.0);
             EXPECT_GE (NaturalMeasure::spread (corrected) / NaturalMeasure::spread (in), 0.9)
