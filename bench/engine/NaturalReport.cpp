@@ -23,11 +23,18 @@ namespace
 constexpr double rate = 44100.0;
 constexpr double vibratoHz = 6.0;
 
+VoiceWithTruth::Take sungPhrase (std::vector<double>& stepHz, double depthCents, double hz)
+{
+    VoiceWithTruth::Voice voice;
+    voice.vibratoCents = 2.0 * depthCents; // peak to peak
+    voice.vibratoHz = hz;
+    return VoiceWithTruth::phrase (rate, NaturalTakes::bayatiPhrase (stepHz), 5, voice);
+}
+
 struct PhraseFigures
 {
     double medianDepth = 0.0, worstDepth = 1e9;   ///< vibrato kept, share of the sung spread
     double medianCentre = 0.0, worstCentre = 0.0; ///< note centre off its step, cents
-    double seconds = 0.0;                         ///< CPU time of the correction
 };
 
 double median (std::vector<double> v)
@@ -38,20 +45,31 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
+/** The CPU time of correcting the take at Natural 100 as a share of the time at Natural 0: runs alternate
+    (off, on, off, on ...) and each side counts its least time, so that other work on the machine weighs on
+    both alike and as little as can be. */
+double cpuRatio (const VoiceWithTruth::Take& take, bool lowLatency)
+{
+    double least[2] = {1e9, 1e9};
+    for (int k = 0; k < 16; ++k)
+    {
+        BayatiRun run;
+        run.lowLatency = lowLatency;
+        run.natural = (float) (k % 2);
+        const auto began = std::chrono::steady_clock::now();
+        const auto out = run.correct (take.samples);
+        benchmark::DoNotOptimize (out.data());
+        least[k % 2] = std::min (
+            least[k % 2], std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+    }
+    return least[1] / least[0];
+}
+
 PhraseFigures vibratoPhrase (const VoiceWithTruth::Take& take, const std::vector<double>& stepHz,
-                             const BayatiRun& run)
+                             const BayatiRun& run, double hz)
 {
     PhraseFigures f;
-    // The CPU time is the least of five runs, so that other work on the machine counts as little as can be.
-    std::vector<float> out;
-    f.seconds = 1e9;
-    for (int k = 0; k < 5; ++k)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        out = run.correct (take.samples);
-        f.seconds = std::min (
-            f.seconds, std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
-    }
+    const auto out = run.correct (take.samples);
     std::vector<double> depths, centres;
     for (size_t k = 0; k < take.notes.size(); ++k)
     {
@@ -60,8 +78,8 @@ PhraseFigures vibratoPhrase (const VoiceWithTruth::Take& take, const std::vector
         // does: the mean of a part cycle would count some vibrato as centre.
         const size_t start = n.start + (size_t) (0.1 * rate);
         const double cycles =
-            std::floor ((double) (n.end - (size_t) (0.05 * rate) - start) / rate * vibratoHz);
-        const size_t end = start + (size_t) (cycles / vibratoHz * rate);
+            std::max (1.0, std::floor ((double) (n.end - (size_t) (0.05 * rate) - start) / rate * hz));
+        const size_t end = start + (size_t) (cycles / hz * rate);
         const auto in = NaturalMeasure::centsTrack (take.samples, rate, start, end, stepHz[k]);
         const auto corrected = NaturalMeasure::centsTrack (out, rate, start, end, stepHz[k]);
         const double depth = NaturalMeasure::spread (corrected) / NaturalMeasure::spread (in);
@@ -98,11 +116,7 @@ void naturalCorrection (benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<double> stepHz;
-        const auto sung = NaturalTakes::bayatiPhrase (stepHz);
-        VoiceWithTruth::Voice voice;
-        voice.vibratoCents = 80.0; // peak to peak: +-40 cents
-        voice.vibratoHz = vibratoHz;
-        const auto phrase = VoiceWithTruth::phrase (rate, sung, 5, voice);
+        const auto phrase = sungPhrase (stepHz, 40.0, vibratoHz);
         const NaturalTakes::Ornament ornaments[] = {
             NaturalTakes::trill (rate, 14, 16, 8.0, 1.0, 10.0), // A-Bb, a semitone
             NaturalTakes::trill (rate, 0, 3, 8.0, 1.0, 10.0),   // D-E half-flat, three quarter tones
@@ -119,14 +133,12 @@ void naturalCorrection (benchmark::State& state)
                      "centre c", "corr  depth", "corr  depth", "corr  depth");
         for (bool lowLatency : {false, true})
         {
-            double secondsOff = 0.0, secondsOn = 0.0;
             for (float natural : {0.0f, 0.5f, 1.0f})
             {
                 BayatiRun run;
                 run.lowLatency = lowLatency;
                 run.natural = natural;
-                const auto f = vibratoPhrase (phrase, stepHz, run);
-                (natural == 0.0f ? secondsOff : secondsOn) = f.seconds;
+                const auto f = vibratoPhrase (phrase, stepHz, run, vibratoHz);
                 std::printf ("%-6s %6.0f%% | %6.0f%% %6.0f%% %7.2f %7.2f |", lowLatency ? "low" : "normal",
                              100.0 * natural, 100.0 * f.medianDepth, 100.0 * f.worstDepth, f.medianCentre,
                              f.worstCentre);
@@ -138,7 +150,32 @@ void naturalCorrection (benchmark::State& state)
                 std::printf ("\n");
             }
             std::printf ("%-6s CPU of the correction at Natural 100 / Natural 0: %.3f\n",
-                         lowLatency ? "low" : "normal", secondsOn / secondsOff);
+                         lowLatency ? "low" : "normal", cpuRatio (phrase, lowLatency));
+        }
+
+        // The same phrase with other vibratos, at Natural 100: rates and depths around the goal's.
+        std::printf ("\nOther vibratos, Natural 100 (worst note of the 26):\n%-16s | %-24s | %-24s\n",
+                     "vibrato", "normal: depth, centre", "low: depth, centre");
+        struct Vibrato
+        {
+            double depthCents, hz;
+        };
+        for (const Vibrato v :
+             {Vibrato{25.0, 5.0}, Vibrato{40.0, 5.0}, Vibrato{25.0, 7.0}, Vibrato{40.0, 7.0},
+              Vibrato{50.0, 6.0}, Vibrato{60.0, 6.0}, Vibrato{60.0, 7.0}})
+        {
+            std::vector<double> steps;
+            const auto take = sungPhrase (steps, v.depthCents, v.hz);
+            std::printf ("+-%2.0f c at %.0f Hz    |", v.depthCents, v.hz);
+            for (bool lowLatency : {false, true})
+            {
+                BayatiRun run;
+                run.lowLatency = lowLatency;
+                run.natural = 1.0f;
+                const auto f = vibratoPhrase (take, steps, run, v.hz);
+                std::printf (" %5.0f%% %7.2f c          |", 100.0 * f.worstDepth, f.worstCentre);
+            }
+            std::printf ("\n");
         }
         std::printf (
             "\ndepth kept: spread of the corrected pitch around its trend over the middle of each note "
