@@ -35,8 +35,22 @@ std::uint32_t MaqamTimeline::absoluteSet (const Detect::Candidate& c, double gri
     return ScaleKeys::rotate (steps, (int) std::lround ((rootCents - gridCents) / 50.0));
 }
 
+bool MaqamTimeline::sameFamily (const Detect::Candidate& a, const Detect::Candidate& b, double gridCents)
+{
+    if (std::abs (std::remainder (a.tonicCents - b.tonicCents, 1200.0)) > 25.0)
+        return false;
+    // The jins on the tonic: its steps from the tonic up to the fourth above (500 cents, 10 quarter
+    // tones). Above it a seyir visits the upper register of the same maqam with other ajnas.
+    const auto setA = absoluteSet (a, gridCents), setB = absoluteSet (b, gridCents);
+    const int tonic = Detect::wrapBin (std::llround ((a.tonicCents - gridCents) / 50.0) * 50) / 50;
+    std::uint32_t lower = 0;
+    for (int q = 0; q <= 10; ++q)
+        lower |= 1u << ((tonic + q) % Detect::numSteps);
+    return (setA & lower) == (setB & lower);
+}
+
 MaqamTimeline::Section MaqamTimeline::detectSection (std::int64_t first, std::int64_t end, bool last,
-                                                     const Detect::Result& whole) const
+                                                     const Detect::Result& whole, Detect::Result& heard) const
 {
     Section s;
     s.startAnalysis = first;
@@ -50,6 +64,7 @@ MaqamTimeline::Section MaqamTimeline::detectSection (std::int64_t first, std::in
     if (last)
         detector.finishTake();
     const auto& r = detector.evaluate();
+    heard = r;
     s.stableSeconds = r.stableSeconds;
     if (r.numCandidates > 0 && !r.scaleIncomplete)
     {
@@ -139,8 +154,22 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
     for (int u = 0; u <= phrases; ++u)
         cutSeconds[(size_t) u] = (double) cutAnalyses[(size_t) u] / perSecond;
 
+    const int home = keys.keyOf (absoluteSet (top, gridCents));
     SectionFollower costs;
     costs.switchSeconds = switchSeconds;
+    // One phrase speaks against the whole take's scale for at most one change: a section must be
+    // preferred phrase after phrase, not carried by one or two.
+    if (home >= 0)
+    {
+        const double cap = costs.switchCost();
+        const auto n = (size_t) keys.numKeys();
+        for (size_t u = 0; u < (size_t) phrases; ++u)
+        {
+            const float base = ll[u * n + (size_t) home];
+            for (size_t k = 0; k < n; ++k)
+                ll[u * n + k] = std::min (ll[u * n + k], base + (float) cap);
+        }
+    }
     const auto cut =
         SectionSegmenter::segment (cutSeconds, ll, keys.numKeys(), costs.switchCost(), minSectionSeconds);
     if (cut.size() <= 1)
@@ -151,23 +180,46 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
     for (const auto& c : cut)
         bounds.push_back (cutAnalyses[(size_t) c.firstPhrase]);
     bounds.push_back (total);
+    result.clear();
+    std::vector<Detect::Result> heard;
+    for (size_t s = 0; s + 1 < bounds.size(); ++s)
+    {
+        heard.emplace_back();
+        result.push_back (
+            detectSection (bounds[s], bounds[s + 1], s + 2 == bounds.size(), whole, heard.back()));
+    }
+    // A section that its own detection cannot tell from a neighbour's maqam (it ranks that maqam within
+    // the confidences' softmax width of its best) has not beaten the maqam around it: it is that maqam.
+    const double spread = MaqamDetector().confidenceSpread;
+    auto holds = [&] (const Detect::Result& r, const Detect::Candidate& around)
+    {
+        for (int i = 0; i < r.numCandidates; ++i)
+            if (r.candidates[i].score >= r.candidates[0].score - spread &&
+                sameFamily (r.candidates[i], around, gridCents))
+                return true;
+        return false;
+    };
     for (;;)
     {
-        result.clear();
-        for (size_t s = 0; s + 1 < bounds.size(); ++s)
-            result.push_back (detectSection (bounds[s], bounds[s + 1], s + 2 == bounds.size(), whole));
-        size_t same = 0;
-        for (; same + 1 < result.size(); ++same)
+        // Neighbours named alike join first, then a section that does not beat a neighbour.
+        size_t join = result.size();
+        for (size_t s = 0; s + 1 < result.size() && join == result.size(); ++s)
+            if (sameFamily (result[s].candidate, result[s + 1].candidate, gridCents))
+                join = s;
+        for (size_t s = 0; s < result.size() && join == result.size(); ++s)
         {
-            const auto& a = result[same].candidate;
-            const auto& b = result[same + 1].candidate;
-            if (absoluteSet (a, gridCents) == absoluteSet (b, gridCents) &&
-                std::abs (std::remainder (a.tonicCents - b.tonicCents, 1200.0)) <= 25.0)
-                break;
+            if (s > 0 && holds (heard[s], result[s - 1].candidate))
+                join = s - 1;
+            else if (s + 1 < result.size() && holds (heard[s], result[s + 1].candidate))
+                join = s;
         }
-        if (same + 1 >= result.size())
+        if (join == result.size())
             break;
-        bounds.erase (bounds.begin() + (std::ptrdiff_t) same + 1);
+        bounds.erase (bounds.begin() + (std::ptrdiff_t) join + 1);
+        result.erase (result.begin() + (std::ptrdiff_t) join + 1);
+        heard.erase (heard.begin() + (std::ptrdiff_t) join + 1);
+        result[join] =
+            detectSection (bounds[join], bounds[join + 1], join + 2 == bounds.size(), whole, heard[join]);
     }
     if (result.size() == 1)
         return wholeSection ("");

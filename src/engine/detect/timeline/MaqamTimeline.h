@@ -15,7 +15,11 @@
     (ScaleKeys), and SectionSegmenter finds the sections; a change of jins on the same tonic changes
     the step set, so it counts. Each section is then named by the detector itself over that stretch
     (its phrase endings and, for the last, the take's final tell its tonic; its confidence is the
-    detector's), and neighbours that come out in the same maqam on the same tonic are one section.
+    detector's). Neighbours in one family on the same tonic (sameFamily: a seyir visits the upper
+    register with other ajnas) are one section, and so is a section whose own detection ranks a
+    neighbour's maqam within the confidences' softmax width of its best: it has not beaten the maqam
+    around it. A phrase speaks against the whole take's scale for at most one change, so a section is
+    preferred phrase after phrase, never carried by one or two phrases that fit another scale.
 
     Sections last at least minSectionSeconds: three or four phrases of a typical 4-5 s, and 8-10 s of
     stable pitch, what the detector needs to name a scale with some confidence (it proposes nothing
@@ -63,6 +67,10 @@ public:
         lasts 0.1-0.3 s. */
     double switchSeconds = 0.5;
 
+    /** Two maqamat on the same tonic (within 25 cents) with the same jins on it (the same steps up to
+        the fourth above): one family, whatever their upper register. */
+    static bool sameFamily (const Detect::Candidate& a, const Detect::Candidate& b, double gridCents);
+
     double analysesPerSecond() const { return perSecond; }
 
 private:
@@ -73,8 +81,8 @@ private:
     std::vector<Section> result;
     std::string why;
 
-    Section detectSection (std::int64_t first, std::int64_t end, bool last,
-                           const Detect::Result& whole) const;
+    Section detectSection (std::int64_t first, std::int64_t end, bool last, const Detect::Result& whole,
+                           Detect::Result& heard) const;
 
 public:
     /** A candidate's steps as positions on a quarter-tone grid gridCents off A4 = 440 Hz (bit k: k x 50

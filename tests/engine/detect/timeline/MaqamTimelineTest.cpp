@@ -254,4 +254,38 @@ TEST (SectionFollower, KeepsTheAppliedStepsUntilAnotherScaleBeatsThemByAChange)
             EXPECT_NEAR ((double) now.startAnalysis * hop / rate, run.take.startSeconds[1], 3.0) << row.what;
     }
 }
+// One family on one tonic: the same jins from the tonic to its fourth, whatever lies above. Each row:
+// two maqamat as steps above a root (quarter tones), their roots (semitones above C) and tonics (quarter
+// tones above the root), and whether they are one family.
+TEST (Timeline, OneFamilyIsTheSameJinsOnTheSameTonic)
+{
+    auto on = [] (std::vector<int> steps, int root, int tonicStep)
+    {
+        Detect::Candidate c;
+        for (int k : steps)
+            c.stepEnabled[k] = true;
+        c.root = root;
+        c.tuningHz = 440.0;
+        c.tonicCents = std::fmod (100.0 * root + 50.0 * tonicStep, 1200.0);
+        return c;
+    };
+    const auto rastC = on ({0, 4, 7, 10, 14, 18, 21}, 0, 0);
+    const struct
+    {
+        Detect::Candidate a, b;
+        bool same;
+        const char* what;
+    } rows[] = {
+        {rastC, on ({0, 4, 7, 10, 14, 18, 20, 21}, 0, 0), true, "Rast with a second seventh"},
+        {rastC, on ({0, 4, 7, 10, 14, 16, 20}, 0, 0), true, "Rast with Nahawand above the fifth"},
+        {rastC, on ({0, 4, 6, 10, 14, 16, 20}, 0, 0), false, "Nahawand on the same tonic"},
+        {rastC, on ({0, 4, 7, 10, 14, 18, 21}, 2, 0), false, "Rast on D"},
+        {on ({7, 10, 14, 18, 21, 0, 4}, 0, 7), on ({7, 10, 14, 16, 22, 0, 4}, 0, 7), false,
+         "Sikah and Huzam on E half-flat: Huzam's A flat is 450 c above the tonic"},
+        {on ({7, 10, 14, 18, 21, 0, 4}, 0, 7), on ({7, 10, 14, 18, 20, 0, 4}, 0, 7), true,
+         "Sikah with a B flat above"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (MaqamTimeline::sameFamily (row.a, row.b, 0.0), row.same) << row.what;
+}
 } // namespace timelinetest
