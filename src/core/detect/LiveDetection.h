@@ -36,6 +36,9 @@ public:
     /** The newest published result (a consistent copy owned by the reader). */
     const Detect::Result& latest();
 
+    /** Steady pitch the detector needs before it proposes anything (the panel's progress counts to it). */
+    double stableSecondsNeeded() const { return detector.minStableSeconds; }
+
     /** Message thread: takes the analyses queued since the last call into the recent section. The
         singer's grid is the whole take's tuning once it is known (not uncertain), else tuningHz (the
         processor's); appliedTonicCents is the applied maqam's tonic (see SectionFollower::setReference),

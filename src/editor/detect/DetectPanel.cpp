@@ -224,6 +224,13 @@ void DetectPanel::paintNow (juce::Graphics& g, juce::Justification justification
     g.drawFittedText (ArabicText::forDisplay (nowText()), area, justification, 1, 0.8f);
 }
 
+juce::String DetectPanel::statusText() const
+{
+    return shown.numCandidates == 0 ? DetectTexts::listeningProgress (
+                                          shown.stableSeconds, processor.liveDetection.stableSecondsNeeded())
+                                    : DetectTexts::heardSoFar (shown.stableSeconds);
+}
+
 void DetectPanel::paint (juce::Graphics& g)
 {
     g.setColour (kBg.withAlpha (0.94f));
@@ -239,8 +246,7 @@ void DetectPanel::paint (juce::Graphics& g)
         title.removeFromRight (withIntonation.getWidth() + 6);
     g.setColour (kTextDim);
     g.setFont (editorFont (12.5f));
-    const auto status = shown.numCandidates == 0 ? DetectTexts::listeningProgress (shown.stableSeconds)
-                                                 : DetectTexts::heardSoFar (shown.stableSeconds);
+    const auto status = statusText();
     g.drawText (ArabicText::forDisplay (status), title, textJustification);
 
     for (int r = 0; r < juce::jmin (rows, shown.numCandidates); ++r)

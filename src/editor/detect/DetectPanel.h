@@ -36,6 +36,9 @@ public:
         than the one shown (a round is published once), so that nothing new draws nothing. */
     void poll();
     void show (const Detect::Result& result);
+    /** The title line (stored order): before the first proposal, the seconds of steady pitch heard out of
+        those the detector needs; then how much the proposals rest on. */
+    juce::String statusText() const;
     /** The recent phrases' section: shown on the last line when it differs from the steps that are on. */
     void showRecent (const SectionFollower::Recent& recent);
     /** The last line as drawn (before shaping for display): "now: Saba on D   72%", a "?" after the

@@ -2,6 +2,8 @@
 
 #include "editor/text/UiText.h"
 
+#include <cmath>
+
 // The texts themselves live in the translation table (UiTextTable.cpp); these name the keys.
 namespace DetectTexts
 {
@@ -21,13 +23,15 @@ juce::String heardSoFar (double stableSeconds)
            UiText::get ("detect.heardAfter");
 }
 
-juce::String listeningProgress (double stableSeconds)
+juce::String listeningProgress (double stableSeconds, double neededSeconds)
 {
-    const int seconds = juce::roundToInt (stableSeconds);
+    // Whole seconds, never past what is needed: a round may count more before it proposes.
+    const int needed = juce::jmax (1, juce::roundToInt (neededSeconds));
+    const int seconds = juce::jmin (needed, (int) std::floor (juce::jmax (0.0, stableSeconds)));
     if (seconds <= 0)
         return listening();
     return UiText::get ("detect.listeningShort") + juce::String (seconds) +
-           UiText::get ("detect.progressAfter");
+           UiText::get ("detect.progressOf") + juce::String (needed) + UiText::get ("detect.progressAfter");
 }
 
 juce::String confidence()

@@ -9,8 +9,9 @@ namespace DetectTexts
 juce::String detectButton();
 juce::String listening(); ///< shown while there is not enough to propose anything
 juce::String heardSoFar (double stableSeconds);
-/** Before the first proposal: listening, and how much steady pitch was heard so far (none: listening()). */
-juce::String listeningProgress (double stableSeconds);
+/** Before the first proposal: listening, and how many seconds of steady pitch were heard out of those
+    needed ("Listening... 3 of 5 s of steady pitch"; none yet: listening()). */
+juce::String listeningProgress (double stableSeconds, double neededSeconds);
 juce::String confidence(); ///< the label before a candidate's percentage
 juce::String tonic();
 juce::String halfFlat(); ///< after a note name

@@ -69,3 +69,39 @@ TEST (LiveDetection, ProcessorDetectsWhatItHearsWithoutAllocating)
     EXPECT_EQ (p.liveDetection.latest().numCandidates, 0);
     EXPECT_LT (p.liveDetection.latest().stableSeconds, 1.0);
 }
+
+// Before it proposes anything, the detector publishes how much steady pitch it has heard, so that the
+// panel can count toward what it needs instead of saying only "Listening".
+TEST (LiveDetection, SteadySecondsArePublishedBeforeTheFirstProposal)
+{
+    MaqamTakes::Spec spec;
+    for (double c : kMaqamat[(size_t) maqamIndexOf ("Rast")].cents)
+        spec.degreeCents.push_back (c);
+    spec.tonicHz = 220.0;
+    spec.seconds = 30.0;
+    spec.seed = 5;
+    const auto take = MaqamTakes::render (spec);
+
+    TuneProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    p.liveDetection.setEnabled (true);
+    size_t allocations = 0;
+    double heardBeforeProposal = 0.0, previous = 0.0;
+    int firstProposalSecond = -1;
+    for (int second = 0; second < 30 && firstProposalSecond < 0; ++second)
+    {
+        play (p, std::vector<float> (take.begin() + second * 44100, take.begin() + (second + 1) * 44100),
+              allocations);
+        const auto& r = p.liveDetection.latest();
+        EXPECT_GE (r.stableSeconds, previous) << "second " << second << ": the count never goes back";
+        previous = r.stableSeconds;
+        if (r.numCandidates > 0)
+            firstProposalSecond = second;
+        else
+            heardBeforeProposal = r.stableSeconds;
+    }
+    ASSERT_GE (firstProposalSecond, 0) << "proposes within 30 s";
+    EXPECT_GT (heardBeforeProposal, 1.0)
+        << "progress was shown before the first proposal (at " << firstProposalSecond << " s)";
+    EXPECT_LT (heardBeforeProposal, p.liveDetection.stableSecondsNeeded() + 1e-9);
+}

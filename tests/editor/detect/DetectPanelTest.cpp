@@ -297,3 +297,39 @@ TEST_F (DetectPanelTest, NowLineShowsOnlyAMaqamThatDiffersFromTheAppliedOne)
     EXPECT_TRUE (panel.nowText().contains (MaqamNames::shown (maqamIndexOf ("Bayati"), false)));
     EXPECT_TRUE (panel.nowText().startsWith (juce::String::fromUTF8 ("الآن:")));
 }
+
+TEST_F (DetectPanelTest, BeforeTheFirstProposalTheTitleCountsTheSteadySecondsNeeded)
+{
+    auto& e = openEditor();
+    const double needed = processor.liveDetection.stableSecondsNeeded();
+    ASSERT_EQ (needed, 5.0);
+    struct Case
+    {
+        double heard;
+        bool proposed;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {0.0, false, "Listening... sing or play a few phrases", "جارٍ الاستماع... غنِّ أو اعزف بضع جمل"},
+        {0.6, false, "Listening... sing or play a few phrases", "جارٍ الاستماع... غنِّ أو اعزف بضع جمل"},
+        {3.7, false, "Listening... 3 of 5 s of steady pitch needed",
+         "جارٍ الاستماع... 3 من 5 ث لازمة من النغمات الثابتة"},
+        {7.0, false, "Listening... 5 of 5 s of steady pitch needed",
+         "جارٍ الاستماع... 5 من 5 ث لازمة من النغمات الثابتة"},
+        {24.0, true, "Best matches after 24 s of steady pitch", "أقرب المقامات بعد 24 ث من النغمات الثابتة"},
+    };
+    for (const bool english : {true, false})
+    {
+        UiLang::setEnglish (english);
+        for (const auto& c : cases)
+        {
+            auto r = snapshot();
+            r.numCandidates = c.proposed ? r.numCandidates : 0;
+            r.stableSeconds = c.heard;
+            e.detectPanel->show (r);
+            EXPECT_EQ (e.detectPanel->statusText(), juce::String::fromUTF8 (english ? c.english : c.arabic))
+                << c.heard << " s";
+        }
+    }
+}
