@@ -9,9 +9,9 @@
 // Options: --data DIR, --threads N, --rate HZ, --limit N (recordings), --per-makam, --misses,
 // --conditions whole,excerpt,first2,windows, --cache DIR (keeps the tracker's analyses there, outside the
 // repository, so a second run only detects), --cached-only (only recordings already in the cache),
-// --skip-fold K (leaves fold K out: development runs), --timeline (the timeline on whole recordings, see
-// RealTimeline.h), --frames (the melody tracks fed to the detector as they are, 100 analyses a second:
-// what the tracker changes)
+// --skip-fold K (leaves fold K out: development runs), --fold K (fold K alone: the held-out figures),
+// --timeline (the timeline on whole recordings, see RealTimeline.h), --frames (the melody tracks fed to the
+// detector as they are, 100 analyses a second: what the tracker changes)
 
 #include "RealData.h"
 #include "RealEvaluation.h"
@@ -120,7 +120,7 @@ int main (int argc, char** argv)
     size_t limit = 100000;
     bool perMakam = false, misses = false;
     std::string cache;
-    int skipFold = -1;
+    int skipFold = -1, onlyFold = -1;
     bool cachedOnly = false, melodyFrames = false;
     bool timeline = false; // the timeline's report on whole recordings instead of the detector's
     std::vector<RealEvaluation::Variant> sweep;
@@ -142,7 +142,8 @@ int main (int argc, char** argv)
             cache = argv[++i];
         else if (a == "--sweep" && i + 1 < argc)
         {
-            // NAME=v1,v2,... of phraseEndings, lowEndings, finalNote, spread
+            // NAME=v1,v2,... of phraseEndings (rest), lowEndings (low), finalNote (final), rangeBottom
+            // (range), confidenceSpread (spread)
             const std::string spec = argv[++i];
             const auto eq = spec.find ('=');
             const std::string name = spec.substr (0, eq);
@@ -166,6 +167,8 @@ int main (int argc, char** argv)
                             d.tonicWeights.phraseEndings = v;
                         else if (name == "low")
                             d.tonicWeights.lowEndings = v;
+                        else if (name == "range")
+                            d.tonicWeights.rangeBottom = v;
                         else if (name == "final")
                             d.tonicWeights.finalNote = v;
                         else if (name == "spread")
@@ -182,6 +185,8 @@ int main (int argc, char** argv)
             melodyFrames = true;
         else if (a == "--skip-fold" && i + 1 < argc)
             skipFold = std::atoi (argv[++i]);
+        else if (a == "--fold" && i + 1 < argc)
+            onlyFold = std::atoi (argv[++i]);
         else if (a == "--per-makam")
             perMakam = true;
         else if (a == "--misses")
@@ -193,10 +198,11 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::fprintf (stderr,
-                          "usage: %s [--data DIR] [--threads N] [--rate HZ] [--limit N] [--conditions LIST] "
-                          "[--cache DIR] [--skip-fold K] [--frames] [--per-makam] [--misses] [--timeline]\n",
-                          argv[0]);
+            std::fprintf (
+                stderr,
+                "usage: %s [--data DIR] [--threads N] [--rate HZ] [--limit N] [--conditions LIST] "
+                "[--cache DIR] [--skip-fold K] [--fold K] [--frames] [--per-makam] [--misses] [--timeline]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -218,10 +224,13 @@ int main (int argc, char** argv)
         recordings = std::move (kept);
     }
 
-    if (skipFold >= 0)
+    if (skipFold >= 0 || onlyFold >= 0)
         recordings.erase (std::remove_if (recordings.begin(), recordings.end(),
                                           [&] (const RealData::Recording& r)
-                                          { return RealData::foldOf (r.id, 5) == skipFold; }),
+                                          {
+                                              const int fold = RealData::foldOf (r.id, 5);
+                                              return fold == skipFold || (onlyFold >= 0 && fold != onlyFold);
+                                          }),
                           recordings.end());
 
     if (cachedOnly && !cache.empty())

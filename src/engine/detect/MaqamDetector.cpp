@@ -68,6 +68,7 @@ void MaqamDetector::prepare (const Detect::ScaleEntry* entries, int numEntries, 
     restAbsolute.assign ((size_t) restBins, 0.0f);
     roundRestAbsolute.assign ((size_t) restBins, 0.0f);
     roundTonic.assign (bins, 0.0f);
+    roundPrior.assign (bins, 0.0f);
     groupBest.assign ((size_t) scorer.numGroups(), {});
     reset();
 }
@@ -271,6 +272,42 @@ void MaqamDetector::gatherTonicEvidence()
     }
 }
 
+void MaqamDetector::gatherRangePrior()
+{
+    std::fill (roundPrior.begin(), roundPrior.end(), 0.0f);
+    const double weight = tonicWeights.rangeBottom;
+    double total = 0.0;
+    for (float m : roundOctave)
+        total += m;
+    if (weight == 0.0 || total <= 0.0)
+        return;
+
+    // The range's bottom: where the stable pitch below reaches rangeBottomShare, interpolated within
+    // its quarter tone (which holds the pitches within 25 cents of it).
+    const double below = rangeBottomShare * total;
+    double cumulative = 0.0, bottom = 0.0;
+    for (int q = 0; q < octaves * Detect::numSteps; ++q)
+    {
+        const double m = roundOctave[(size_t) q];
+        if (cumulative + m >= below && m > 0.0)
+        {
+            bottom = 50.0 * q - 25.0 + 50.0 * (below - cumulative) / m;
+            break;
+        }
+        cumulative += m;
+    }
+
+    // In full at the bottom (and up to a semitone under it), falling to nothing a fourth above it.
+    constexpr double semitone = 100.0, fourth = 500.0;
+    for (int b = 0; b < bins; ++b)
+    {
+        double above = wrapCents ((double) b - bottom);
+        if (above >= 1200.0 - semitone)
+            above -= 1200.0;
+        roundPrior[(size_t) b] = (float) (weight * std::clamp ((fourth - above) / fourth, 0.0, 1.0));
+    }
+}
+
 bool MaqamDetector::advanceRound()
 {
     const bool enough = enoughStable (roundStableCount);
@@ -280,7 +317,8 @@ bool MaqamDetector::advanceRound()
         if (roundStage == 0)
         {
             gatherTonicEvidence();
-            scorer.load (roundPitch.data(), roundTonic.data());
+            gatherRangePrior();
+            scorer.load (roundPitch.data(), roundTonic.data(), roundPrior.data());
         }
         scorer.preparationStep (roundStage, 1.0);
         ++roundStage;

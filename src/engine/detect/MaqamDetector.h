@@ -67,14 +67,21 @@ public:
           single cue, spread over the notes of the last seconds by how long each was held (see
           StablePitchFilter); in full when they held at least finalSeconds, half when the input
           stopped while a note still sounded (a take cut off mid-phrase says little about where it
-          rests). */
+          rests);
+        - rangeBottom: the qarar lies at the bottom of the range sung, the dominant a fourth or a fifth
+          higher: a tonic at the range's bottom (the pitch below which rangeBottomShare of the stable
+          pitch lies; up to a semitone under it, as the bottom can fall within the tonic's own note)
+          counts in full, less the higher it lies, none from a fourth above. It needs no ending at
+          all, so it holds where a take's close was not heard. */
     struct TonicWeights
     {
         double phraseEndings = 0.6;
         double lowEndings = 0.6;
         double finalNote = 1.0;
         double finalSeconds = 1.0;
+        double rangeBottom = 0.25;
     };
+    static constexpr double rangeBottomShare = 0.02;
     TonicWeights tonicWeights;
 
     /** Width of the softmax that turns score differences into the confidences (see publishRound()). */
@@ -115,6 +122,7 @@ private:
     std::vector<std::uint32_t> pitchCount;  // stable analyses per bin
     std::vector<float> octaveMass;          // octaves x 24 quarter tones: the range sung, in Hz
     std::vector<float> roundPitch, roundRest, roundNotes, roundRestAbsolute, roundOctave, roundTonic;
+    std::vector<float> roundPrior; // the range's bottom as a prior on the tonic's pitch class
     std::vector<std::uint32_t> roundCount;
     double stableCount = 0.0, restTotal = 0.0;
     int restingNotes = 0;
@@ -140,6 +148,7 @@ private:
     void addStable (double absoluteCents);
     void addResting (double absoluteCents, double weight);
     void gatherTonicEvidence(); // roundTonic from the round's copies
+    void gatherRangePrior();    // roundPrior from the round's copy of the range
     double rangeShareBelow (double absoluteCents) const;
     void markMissingDegrees (Detect::Result& r, int group) const;
     void addNote (double absoluteCents);

@@ -100,6 +100,7 @@ void ScaleScorer::prepare (const Detect::ScaleEntry* entries, int numEntries)
     wideMatch.assign (2 * bins, 0.0f);
     restSmoothed.assign (bins, 0.0f);
     restTolerant.assign (bins, 0.0f);
+    tonicPrior.assign (bins, 0.0f);
     padding = (int) std::max ({narrowKernel.size(), restKernel.size(), plainKernel.size()}) / 2;
     paddedPitch.assign ((size_t) (bins + 2 * padding), 0.0);
     paddedRest.assign ((size_t) (bins + 2 * padding), 0.0);
@@ -230,8 +231,9 @@ int ScaleScorer::shapeOf (int windowLow, int windowHigh, bool neutral, int resid
     return (int) shapes.size() - 1;
 }
 
-void ScaleScorer::load (const float* pitchMass, const float* restMass)
+void ScaleScorer::load (const float* pitchMass, const float* restMass, const float* prior)
 {
+    std::copy (prior, prior + bins, tonicPrior.begin());
     numRestNonzero = 0;
     for (int i = 0; i < bins + 2 * padding; ++i)
     {
@@ -399,7 +401,8 @@ double ScaleScorer::scoreAt (const Group& g, int t, double& restShare, double& l
 {
     const auto& rest = g.tonicTolerant ? restTolerant : restSmoothed;
     const int tonic = t + g.tonicBin; // both within [0, bins)
-    restShare = rest[(size_t) (tonic >= bins ? tonic - bins : tonic)] * restNorm;
+    const auto at = (size_t) (tonic >= bins ? tonic - bins : tonic);
+    restShare = rest[at] * restNorm + tonicPrior[at];
     logLikelihood = logLikelihoodAt (g, t);
     return logLikelihood + restShare;
 }
@@ -440,7 +443,8 @@ bool ScaleScorer::scoreCoarse (const Group& g, Best& best) const
     for (int k = 0; k < coarsePositions; ++k)
     {
         const int tonic = coarseStep * k + g.tonicBin;
-        const double restShare = rest[tonic >= bins ? tonic - bins : tonic] * restNorm;
+        const int at = tonic >= bins ? tonic - bins : tonic;
+        const double restShare = rest[at] * restNorm + tonicPrior[(size_t) at];
         const double score = logLikelihood[k] + restShare;
         if (score > best.score)
         {

@@ -60,7 +60,7 @@ public:
         double rootCents = 0.0; ///< refined below one cent
         double score = -1.0e9;
         double correlation = 0.0;
-        double restShare = 0.0;
+        double restShare = 0.0;     ///< the tonic evidence and prior at the tonic
         double logLikelihood = 0.0; ///< per unit of pitch mass
     };
 
@@ -77,10 +77,11 @@ public:
     int numGroups() const { return (int) groups.size(); }
     const Group& group (int g) const { return groups[(std::size_t) g]; }
 
-    /** Starts a round: takes a copy of the pitch histogram and of the tonic evidence (bins values each).
-        The tonic evidence is weighted so that a total weight w gathered at one bin reads w at that bin
-        once smoothed; it is added to the log-likelihood at each candidate's tonic. */
-    void load (const float* pitchMass, const float* tonicEvidence);
+    /** Starts a round: takes a copy of the pitch histogram, of the tonic evidence and of the tonic prior
+        (bins values each). The tonic evidence is weighted so that a total weight w gathered at one bin
+        reads w at that bin once smoothed; it is added to the log-likelihood at each candidate's tonic.
+        The prior is already smooth: it is added as it is, at each candidate's tonic. */
+    void load (const float* pitchMass, const float* tonicEvidence, const float* tonicPrior);
 
     /** The round's preparation, in steps 0 .. numPreparationSteps() - 1 taken in order (each bounded:
         a slice of the smoothing, the tolerant matches, a period of the running sums, a few window
@@ -123,6 +124,7 @@ private:
     std::vector<float> narrowMatch,
         wideMatch; // narrow and tolerant matches, two periods each, so t + degree needs no wrap
     std::vector<float> restSmoothed; // bins
+    std::vector<float> tonicPrior;   // bins, as loaded
     std::vector<float> restTolerant; // bins: the most resting evidence within windowCents
     std::vector<float> maxScratch;   // for CircularFilters::windowMax
     double smoothedMean = 0.0, smoothedDeviation = 0.0, restNorm = 0.0;
