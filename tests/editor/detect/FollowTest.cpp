@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "CatalogueSection.h"
 #include "ModulatingTakes.h"
 #include "core/Maqamat.h"
 #include "editor/TunePlugin.h"
@@ -11,18 +12,6 @@
 
 namespace
 {
-MaqamTakes::Spec sectionOf (const char* maqam, double tonicHz, double seconds, std::uint32_t seed)
-{
-    const auto& m = kMaqamat[(size_t) maqamIndexOf (maqam)];
-    MaqamTakes::Spec spec;
-    spec.degreeCents.assign (m.cents.begin(), m.cents.end());
-    spec.tonicCents = m.tonicCents;
-    spec.tonicHz = tonicHz;
-    spec.seconds = seconds;
-    spec.seed = seed;
-    return spec;
-}
-
 /** The place of a catalogue entry on a root (A4 = 440). */
 std::uint32_t placeOfEntry (const char* maqam, int root)
 {
@@ -57,8 +46,8 @@ void setMaqamByHand (TunePlugin& p, const char* maqam, int root)
 TEST (Follow, FollowsAModulationAtARestAsOneUndoStep)
 {
     const double d3 = 440.0 * std::exp2 (-19.0 / 12.0);
-    const auto take =
-        ModulatingTakes::contour ({sectionOf ("Bayati", d3, 40.0, 11), sectionOf ("Saba", d3, 60.0, 12)});
+    const auto take = ModulatingTakes::contour (
+        {catalogueSection ("Bayati", d3, 40.0, 11), catalogueSection ("Saba", d3, 60.0, 12)});
     const auto audio = ModulatingTakes::render (take, 44100.0, 5);
 
     TunePlugin p;

@@ -1,3 +1,4 @@
+#include "CatalogueSection.h"
 #include "ModulatingTakes.h"
 #include "core/Maqamat.h"
 #include "editor/TunePlugin.h"
@@ -13,18 +14,6 @@
 
 namespace
 {
-MaqamTakes::Spec threadedSection (const char* maqam, double tonicHz, double seconds, std::uint32_t seed)
-{
-    const auto& m = kMaqamat[(size_t) maqamIndexOf (maqam)];
-    MaqamTakes::Spec spec;
-    spec.degreeCents.assign (m.cents.begin(), m.cents.end());
-    spec.tonicCents = m.tonicCents;
-    spec.tonicHz = tonicHz;
-    spec.seconds = seconds;
-    spec.seed = seed;
-    return spec;
-}
-
 Detect::Candidate threadedMaqam (const char* maqam, int root)
 {
     Detect::Candidate c;
@@ -48,7 +37,7 @@ TEST (FollowThreads, AudioThreadTakesTheSwitchAtARestWhileTheMessageThreadFollow
 {
     const double d3 = 440.0 * std::exp2 (-19.0 / 12.0);
     const auto take = ModulatingTakes::contour (
-        {threadedSection ("Bayati", d3, 40.0, 11), threadedSection ("Saba", d3, 60.0, 12)});
+        {catalogueSection ("Bayati", d3, 40.0, 11), catalogueSection ("Saba", d3, 60.0, 12)});
     const auto audio = ModulatingTakes::render (take, 44100.0, 5);
 
     TunePlugin p;
