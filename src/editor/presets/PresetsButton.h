@@ -69,6 +69,7 @@ public:
     std::function<void (const juce::String&, std::function<void()>)> confirm;
 
 private:
+    using juce::Button::clicked; // the modifier-key overload stays the framework's
     void clicked() override;
     /** The user preset recalled last, or -1. */
     int currentUserPreset() const;

@@ -51,6 +51,7 @@ public:
     std::function<void (const juce::String&, const juce::String&)> showProblem;
 
 private:
+    using juce::Button::clicked; // the modifier-key overload stays the framework's
     void clicked() override;
     void chooseFileToLoad();
     void chooseFileToSave();
