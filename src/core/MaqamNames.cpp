@@ -51,11 +51,7 @@ bool matches (int index, std::uint32_t stepMask)
 {
     if (!validIndex (index))
         return false;
-    const auto pattern = stepPattern (kMaqamat[(size_t) index]);
-    for (int k = 0; k < kNumSteps; ++k)
-        if (pattern[(size_t) k] != (((stepMask >> k) & 1u) != 0))
-            return false;
-    return true;
+    return ::stepMask (kMaqamat[(size_t) index]) == stepMask;
 }
 
 int sharingSteps (std::uint32_t stepMask, int* out, int capacity)

@@ -75,6 +75,15 @@ StepPattern stepPattern (const Maqam& maqam)
     return pattern;
 }
 
+std::uint32_t stepMask (const Maqam& maqam)
+{
+    const auto pattern = stepPattern (maqam);
+    std::uint32_t mask = 0;
+    for (int k = 0; k < kNumSteps; ++k)
+        mask |= pattern[(size_t) k] ? 1u << k : 0u;
+    return mask;
+}
+
 int maqamIndexOf (const char* nameEn)
 {
     for (size_t i = 0; i < kMaqamat.size(); ++i)

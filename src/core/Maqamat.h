@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -51,6 +52,9 @@ extern const std::array<Maqam, 56> kMaqamat;
 
 /** Flag k is set when some degree of the entry lies on step k (1200 cents wraps to step 0). */
 StepPattern stepPattern (const Maqam& maqam);
+
+/** The same flags as a mask: bit k is step k. */
+std::uint32_t stepMask (const Maqam& maqam);
 
 /** Position of the entry with this exact English name, or -1 if there is none. */
 int maqamIndexOf (const char* nameEn);

@@ -17,11 +17,7 @@ int entry (const char* nameEn)
 
 std::uint32_t stepsOf (int index)
 {
-    const auto pattern = stepPattern (kMaqamat[(size_t) index]);
-    std::uint32_t mask = 0;
-    for (int k = 0; k < kNumSteps; ++k)
-        mask |= pattern[(size_t) k] ? 1u << k : 0u;
-    return mask;
+    return stepMask (kMaqamat[(size_t) index]);
 }
 } // namespace
 

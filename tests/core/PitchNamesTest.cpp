@@ -107,10 +107,8 @@ TEST (PitchNames, ScaleSpellingFollowsTheMaqam)
     for (const auto& c : cases)
     {
         const auto pattern = stepPattern (kMaqamat[(size_t) maqamIndexOf (c.maqam)]);
-        std::uint32_t mask = 0;
-        for (int k = 0; k < 24; ++k)
-            mask |= pattern[(size_t) k] ? 1u << k : 0u;
-        const PitchNames::ScaleSpelling spelling (c.root, mask);
+        const PitchNames::ScaleSpelling spelling (c.root,
+                                                  stepMask (kMaqamat[(size_t) maqamIndexOf (c.maqam)]));
         juce::StringArray names;
         for (int k = 0; k < 24; ++k)
             if (pattern[(size_t) k])

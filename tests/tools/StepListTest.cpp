@@ -8,11 +8,7 @@ namespace
 {
 std::uint32_t stepMaskOf (const char* maqam)
 {
-    const auto pattern = stepPattern (kMaqamat[(size_t) maqamIndexOf (maqam)]);
-    std::uint32_t mask = 0;
-    for (int k = 0; k < kNumSteps; ++k)
-        mask |= pattern[(size_t) k] ? 1u << k : 0u;
-    return mask;
+    return stepMask (kMaqamat[(size_t) maqamIndexOf (maqam)]);
 }
 } // namespace
 
