@@ -93,6 +93,101 @@ MaqamTimeline::Section MaqamTimeline::detectSection (std::int64_t first, std::in
     return s;
 }
 
+namespace
+{
+int quarterToneAbove (double pitchClassCents, double gridCents)
+{
+    return Detect::wrapBin (std::llround ((pitchClassCents - gridCents) / 50.0) * 50) / 50;
+}
+
+/** An entry's degrees as steps above its root (bit k: k quarter tones). */
+std::uint32_t entrySteps (const Detect::ScaleEntry& e)
+{
+    std::uint32_t steps = 0;
+    for (int d = 0; d < e.numDegrees; ++d)
+        steps |= 1u << Detect::wrapBin (std::llround (e.cents[d] / 50.0) * 50) / 50;
+    return steps;
+}
+
+int entryTonicStep (const Detect::ScaleEntry& e)
+{
+    return Detect::wrapBin (std::llround (e.tonicCents / 50.0) * 50) / 50;
+}
+
+/** The quarter tones from a tonic up to its fourth (500 cents): the jins on the tonic. */
+std::uint32_t lowerJins (int tonicStep)
+{
+    std::uint32_t lower = 0;
+    for (int q = 0; q <= 10; ++q)
+        lower |= 1u << ((tonicStep + q) % Detect::numSteps);
+    return lower;
+}
+} // namespace
+
+Detect::Candidate MaqamTimeline::asEntry (int entry, const Detect::Candidate& at) const
+{
+    // The entry on at's tonic: its root lies its own tonic below it, a whole number of quarter tones
+    // from at's root, so at's tuning carries over (a quarter-tone root moves the A4, as the detector
+    // states one).
+    const auto& e = catalogue[entry];
+    const double atRoot = 100.0 * at.root + 1200.0 * std::log2 (std::max (1.0, at.tuningHz) / 440.0);
+    const double moved =
+        50.0 * std::round (std::remainder (at.tonicCents - e.tonicCents - atRoot, 1200.0) / 50.0);
+    const double rootCents = atRoot + moved;
+    const double semitone = std::round (rootCents / 100.0);
+    Detect::Candidate c = at;
+    c.root = (((int) semitone % 12) + 12) % 12;
+    c.tuningHz = 440.0 * std::exp2 ((rootCents - 100.0 * semitone) / 1200.0);
+    const auto steps = entrySteps (e);
+    const int shift = (int) std::lround (moved / 50.0);
+    for (int k = 0; k < Detect::numSteps; ++k)
+    {
+        c.stepEnabled[k] = ((steps >> k) & 1u) != 0;
+        // The intonation measured on a step stays with the step (the same pitch above the old root).
+        const int old = ((k + shift) % Detect::numSteps + Detect::numSteps) % Detect::numSteps;
+        c.intonation[k] =
+            c.stepEnabled[k] && at.stepEnabled[old] ? at.intonation[old] : Detect::StepIntonation{};
+    }
+    // Every entry with these steps and tonic, as the detector names a candidate.
+    c.numEntries = 0;
+    for (int other = 0; other < catalogueSize && c.numEntries < Detect::maxNamesPerCandidate; ++other)
+        if (entrySteps (catalogue[other]) == steps && entryTonicStep (catalogue[other]) == entryTonicStep (e))
+            c.entries[c.numEntries++] = other;
+    return c;
+}
+
+int MaqamTimeline::principalEntry (const Detect::Candidate& c, std::uint32_t sung, double gridCents) const
+{
+    const auto mine = absoluteSet (c, gridCents);
+    const int tonic = quarterToneAbove (c.tonicCents, gridCents);
+    const auto jins = lowerJins (tonic);
+    for (int e = 0; e < c.entries[0]; ++e)
+    {
+        const auto steps =
+            ScaleKeys::rotate (entrySteps (catalogue[e]), tonic - entryTonicStep (catalogue[e]));
+        if ((steps & jins) == (mine & jins) && (steps & sung) == (mine & sung))
+            return e;
+    }
+    return c.entries[0];
+}
+
+void MaqamTimeline::nameBySungSteps (Section& s, const float* stepMass, const Detect::Candidate& take,
+                                     double gridCents) const
+{
+    if (!s.named || s.candidate.numEntries == 0)
+        return;
+    const auto sung = ScaleKeys::stepsHolding (stepMass, sungShare);
+    // The whole take's maqam, if it corrects every note sung here as the section's own does.
+    const bool sameTonic =
+        std::abs (std::remainder (take.tonicCents - s.candidate.tonicCents, 1200.0)) <= 25.0;
+    const int entry =
+        sameTonic && (absoluteSet (take, gridCents) & sung) == (absoluteSet (s.candidate, gridCents) & sung)
+            ? take.entries[0]
+            : principalEntry (s.candidate, sung, gridCents);
+    if (entry != s.candidate.entries[0])
+        s.candidate = asEntry (entry, s.candidate);
+}
+
 const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::Result& whole)
 {
     result.clear();
@@ -127,12 +222,15 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
     splitter.prepare (perSecond);
     std::vector<float> ll, binned (ScaleKeys::bins);
     std::vector<std::int64_t> firsts, lasts;
+    std::vector<float> stepMass; // per phrase, its stable pitch on each step of the grid
     auto take = [&]
     {
         const auto& p = splitter.phrase();
         if (p.stableSeconds <= 0.0)
             return;
         ScaleKeys::gather (p.pitchClass.data(), gridCents, binned.data());
+        stepMass.resize (stepMass.size() + Detect::numSteps);
+        ScaleKeys::massOnSteps (binned.data(), stepMass.data() + stepMass.size() - Detect::numSteps);
         for (int k = 0; k < keys.numKeys(); ++k)
             ll.push_back ((float) keys.logLikelihood (k, binned.data()));
         firsts.push_back (p.firstAnalysis);
@@ -153,6 +251,13 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
         cutAnalyses[(size_t) u] = (lasts[(size_t) u - 1] + 1 + firsts[(size_t) u]) / 2;
     for (int u = 0; u <= phrases; ++u)
         cutSeconds[(size_t) u] = (double) cutAnalyses[(size_t) u] / perSecond;
+
+    // The whole take's maqam as a musician names it, by the steps sung in the whole take.
+    float takeSteps[Detect::numSteps]{};
+    for (size_t i = 0; i < stepMass.size(); ++i)
+        takeSteps[i % Detect::numSteps] += stepMass[i];
+    const auto takeMaqam =
+        asEntry (principalEntry (top, ScaleKeys::stepsHolding (takeSteps, sungShare), gridCents), top);
 
     const int home = keys.keyOf (absoluteSet (top, gridCents));
     SectionFollower costs;
@@ -177,16 +282,30 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
 
     // Each section named by the detector; neighbours in the same maqam on the same tonic joined.
     std::vector<std::int64_t> bounds;
+    std::vector<int> boundPhrases;
     for (const auto& c : cut)
+    {
         bounds.push_back (cutAnalyses[(size_t) c.firstPhrase]);
+        boundPhrases.push_back (c.firstPhrase);
+    }
     bounds.push_back (total);
+    boundPhrases.push_back (phrases);
+    auto detectNamed = [&] (size_t s, Detect::Result& heardThere)
+    {
+        auto section = detectSection (bounds[s], bounds[s + 1], s + 2 == bounds.size(), whole, heardThere);
+        float sectionSteps[Detect::numSteps]{};
+        for (int u = boundPhrases[s]; u < boundPhrases[s + 1]; ++u)
+            for (int q = 0; q < Detect::numSteps; ++q)
+                sectionSteps[q] += stepMass[(size_t) u * Detect::numSteps + (size_t) q];
+        nameBySungSteps (section, sectionSteps, takeMaqam, gridCents);
+        return section;
+    };
     result.clear();
     std::vector<Detect::Result> heard;
     for (size_t s = 0; s + 1 < bounds.size(); ++s)
     {
         heard.emplace_back();
-        result.push_back (
-            detectSection (bounds[s], bounds[s + 1], s + 2 == bounds.size(), whole, heard.back()));
+        result.push_back (detectNamed (s, heard.back()));
     }
     // A section that its own detection cannot tell from a neighbour's maqam (it ranks that maqam within
     // the confidences' softmax width of its best) has not beaten the maqam around it: it is that maqam.
@@ -216,10 +335,10 @@ const std::vector<MaqamTimeline::Section>& MaqamTimeline::finish (const Detect::
         if (join == result.size())
             break;
         bounds.erase (bounds.begin() + (std::ptrdiff_t) join + 1);
+        boundPhrases.erase (boundPhrases.begin() + (std::ptrdiff_t) join + 1);
         result.erase (result.begin() + (std::ptrdiff_t) join + 1);
         heard.erase (heard.begin() + (std::ptrdiff_t) join + 1);
-        result[join] =
-            detectSection (bounds[join], bounds[join + 1], join + 2 == bounds.size(), whole, heard[join]);
+        result[join] = detectNamed (join, heard[join]);
     }
     if (result.size() == 1)
         return wholeSection ("");

@@ -21,6 +21,16 @@
     around it. A phrase speaks against the whole take's scale for at most one change, so a section is
     preferred phrase after phrase, never carried by one or two phrases that fit another scale.
 
+    A section sings only part of its maqam's steps, often not the degree that tells two entries of one
+    family apart (Rast's B half-flat beside its B flat, Hijaz's second sixth): the scale fit then
+    prefers the entry without it. Where the section's sung steps (those holding sungShare of its stable
+    pitch) do not tell the detector's entry from another on the same tonic, the section keeps the whole
+    take's maqam if that one agrees on every sung step, else takes the earliest catalogue entry with the
+    same jins on the tonic that does (the catalogue lists each family's principal maqam first): a
+    musician calls a Rast section Rast until a note says otherwise. The whole take's maqam is named so
+    too, by the steps sung in the whole take, for this comparison only: a timeline of one section is
+    the detector's answer as it is.
+
     Sections last at least minSectionSeconds: three or four phrases of a typical 4-5 s, and 8-10 s of
     stable pitch, what the detector needs to name a scale with some confidence (it proposes nothing
     below 5 s of it); a stretch shorter than that is an excursion (an odd phrase, a passing jins),
@@ -71,6 +81,10 @@ public:
         the fourth above): one family, whatever their upper register. */
     static bool sameFamily (const Detect::Candidate& a, const Detect::Candidate& b, double gridCents);
 
+    /** A step holding less than this share of a section's stable pitch is not sung in it (see
+        ScaleKeys::sungShare). */
+    double sungShare = ScaleKeys::sungShare;
+
     double analysesPerSecond() const { return perSecond; }
 
 private:
@@ -83,6 +97,14 @@ private:
 
     Section detectSection (std::int64_t first, std::int64_t end, bool last, const Detect::Result& whole,
                            Detect::Result& heard) const;
+    /** The earliest entry with c's jins on its tonic that corrects the sung steps as c does (c's own
+        when none comes before it). */
+    int principalEntry (const Detect::Candidate& c, std::uint32_t sung, double gridCents) const;
+    /** Names a section as a musician would where its own steps do not tell two entries apart; take:
+        the whole take's maqam, so named. */
+    void nameBySungSteps (Section& s, const float* stepMass, const Detect::Candidate& take,
+                          double gridCents) const;
+    Detect::Candidate asEntry (int entry, const Detect::Candidate& at) const;
 
 public:
     /** A candidate's steps as positions on a quarter-tone grid gridCents off A4 = 440 Hz (bit k: k x 50

@@ -122,6 +122,32 @@ void ScaleKeys::gather (const float* pitchClass, double gridCents, float* binned
     }
 }
 
+void ScaleKeys::massOnSteps (const float* binned, float* perStep)
+{
+    // Bin b holds [10b, 10b + 10) cents above the grid: a step's 50-cent window takes four bins whole
+    // and half of each bin at its edges.
+    static_assert (bins * binCents == 1200.0 && 50.0 / binCents == 5.0);
+    for (int q = 0; q < Detect::numSteps; ++q)
+    {
+        float m = 0.5f * (binned[(5 * q - 3 + bins) % bins] + binned[(5 * q + 2) % bins]);
+        for (int d = -2; d <= 1; ++d)
+            m += binned[(5 * q + d + bins) % bins];
+        perStep[q] = m;
+    }
+}
+
+std::uint32_t ScaleKeys::stepsHolding (const float* perStep, double share)
+{
+    double total = 0.0;
+    for (int q = 0; q < Detect::numSteps; ++q)
+        total += perStep[q];
+    std::uint32_t held = 0;
+    for (int q = 0; q < Detect::numSteps; ++q)
+        if (total > 0.0 && perStep[q] >= share * total)
+            held |= 1u << q;
+    return held;
+}
+
 double ScaleKeys::logLikelihood (int key, const float* binned) const
 {
     const float* density = logDensity (key);

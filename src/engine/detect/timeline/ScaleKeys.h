@@ -52,6 +52,19 @@ public:
         class's bins relative to a grid gridCents off A4 = 440 Hz. */
     static void gather (const float* pitchClass, double gridCents, float* binned);
 
+    /** Gathered pitches per quarter-tone step of the grid: step q takes what lies within 25 cents of
+        it (a bin astride two steps is shared half and half). */
+    static void massOnSteps (const float* binned, float* perStep);
+
+    /** A step holding less than this share of a stretch's stable pitch is not heard in it: too little
+        for the scale fit to tell a scale that has it from one that does not (a degree pays for its place
+        in a seven-degree scale once it holds about 4 % of the pitch; below, the scale without it fits
+        better), and as much as a strong neighbour a quarter tone away spills into it. */
+    static constexpr double sungShare = 0.05;
+
+    /** The steps holding at least share of the mass (bit q: step q of the grid). */
+    static std::uint32_t stepsHolding (const float* perStep, double share);
+
     /** Log-likelihood of gathered pitches (weights in seconds) under key k. */
     double logLikelihood (int key, const float* binned) const;
 

@@ -36,6 +36,7 @@ void SectionFollower::prepare (const Detect::ScaleEntry* entries, int numEntries
     gain.assign (cost.size(), 0.0);
     gainFrom.assign (cost.size(), 0);
     gainStable.assign (cost.size(), 0.0);
+    gainSteps.assign (cost.size() * Detect::numSteps, 0.0f);
     binned.assign (ScaleKeys::bins, 0.0f);
     reset();
 }
@@ -53,6 +54,7 @@ void SectionFollower::reset()
     std::fill (std::begin (endings), std::end (endings), 0.0f);
     bestCost = 0.0;
     stableHeard = 0.0;
+    std::fill (std::begin (heardSteps), std::end (heardSteps), 0.0f);
     pendingKey = -1;
     currentKey = -1;
     published = {};
@@ -64,6 +66,18 @@ void SectionFollower::resetMargins()
     std::fill (gain.begin(), gain.end(), 0.0);
     std::fill (gainFrom.begin(), gainFrom.end(), splitter.analyses());
     std::fill (gainStable.begin(), gainStable.end(), stableHeard);
+    for (size_t k = 0; k < gain.size(); ++k)
+        std::copy (std::begin (heardSteps), std::end (heardSteps),
+                   gainSteps.begin() + (std::ptrdiff_t) k * Detect::numSteps);
+}
+
+bool SectionFollower::differsOnlyUnsung (int key) const
+{
+    float run[Detect::numSteps];
+    for (int q = 0; q < Detect::numSteps; ++q)
+        run[q] = heardSteps[q] - gainSteps[(size_t) key * Detect::numSteps + (size_t) q];
+    const auto differ = scaleKeys.mask (key) ^ scaleKeys.mask (applied);
+    return (differ & ScaleKeys::stepsHolding (run, sungShare)) == 0;
 }
 
 void SectionFollower::placeApplied()
@@ -149,6 +163,10 @@ void SectionFollower::beginPhrase (const PhraseSplitter::Phrase& phrase)
     pendingSwitch = bestCost + switchCost();
     pendingEnd = phrase.lastAnalysis + 1;
     stableHeard += phrase.stableSeconds;
+    float steps[Detect::numSteps];
+    ScaleKeys::massOnSteps (binned.data(), steps);
+    for (int q = 0; q < Detect::numSteps; ++q)
+        heardSteps[q] += steps[q];
     pendingKey = 0;
 }
 
@@ -220,20 +238,26 @@ void SectionFollower::publish()
                 gain[(size_t) k] = 0.0;
                 gainFrom[(size_t) k] = pendingEnd;
                 gainStable[(size_t) k] = stableHeard;
+                std::copy (std::begin (heardSteps), std::end (heardSteps),
+                           gainSteps.begin() + (std::ptrdiff_t) k * Detect::numSteps);
             }
             else
             {
                 gain[(size_t) k] = g;
             }
-            if (lead < 0 || gain[(size_t) k] > gain[(size_t) lead])
-                lead = k;
         }
+        // The applied key leads at 0; a key whose margin comes only from steps not sung never does.
+        lead = applied;
+        for (int k = 0; k < scaleKeys.numKeys(); ++k)
+            if (gain[(size_t) k] > gain[(size_t) lead] && !differsOnlyUnsung (k))
+                lead = k;
         // As above: a larger scale that leads by less than a quarter of a change gives way to the smaller.
         const double top = gain[(size_t) lead];
         for (int k = 0; k < scaleKeys.numKeys(); ++k)
             if (gain[(size_t) k] >= top - 0.25 * switchCost() &&
                 nested (scaleKeys.mask (k), scaleKeys.mask (lead)) &&
-                ScaleKeys::degreesIn (scaleKeys.mask (k)) < ScaleKeys::degreesIn (scaleKeys.mask (lead)))
+                ScaleKeys::degreesIn (scaleKeys.mask (k)) < ScaleKeys::degreesIn (scaleKeys.mask (lead)) &&
+                !differsOnlyUnsung (k))
                 lead = k;
     }
 

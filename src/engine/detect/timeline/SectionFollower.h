@@ -26,6 +26,9 @@
     stays theirs until another key's running margin over them (changeMargin) is worth a change, begins
     where that margin last stood at 0, and its confidence is that margin, so that "now" and Follow say
     how clearly the recent phrases leave the applied maqam, not how far apart two neighbouring entries are.
+    A key that differs from the applied steps only in steps not sung over that run (less than
+    sungShare of its stable pitch) never takes over: it would correct no note otherwise, and its margin
+    is only the applied scale's unsung degree (Rast's B half-flat before the singer reaches it).
 
     Threads: everything is called from the one thread that pushes (live, the message thread that
     LiveDetection hands the analyses to); recent() is a plain struct to copy and hand over. prepare()
@@ -92,6 +95,8 @@ public:
     double switchSeconds = 2.0;
     /** Stable pitch heard before anything is known. */
     double minStableSeconds = 5.0;
+    /** A step holding less than this share of a run's stable pitch is not sung in it. */
+    double sungShare = ScaleKeys::sungShare;
     /** Keys scored per analysis while a phrase is being scored. */
     int keysPerSlice = 64;
 
@@ -137,6 +142,8 @@ private:
     std::vector<double> gain;
     std::vector<std::int64_t> gainFrom;
     std::vector<double> gainStable;
+    std::vector<float> gainSteps;         // per key, numSteps values: heardSteps where its margin began
+    float heardSteps[Detect::numSteps]{}; // stable pitch on each step of the grid, since reset()
     std::int64_t sectionStart = 0;
     double sectionStable = 0.0;
     std::vector<float> binned;         // the phrase being scored, gathered on the grid
@@ -154,4 +161,6 @@ private:
     void publish();
     void placeApplied();
     void resetMargins();
+    /** The key differs from the applied steps only in steps not sung since its margin began. */
+    bool differsOnlyUnsung (int key) const;
 };

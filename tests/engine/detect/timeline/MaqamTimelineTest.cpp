@@ -27,6 +27,9 @@ enum Entry
     sikah,
     huzam,
     kurd,
+    // Rast without its B half-flat, after it as in the catalogue: a Rast section that sings that step
+    // too little fits it better.
+    rastWithoutHalfFlatSeventh,
     numEntries
 };
 
@@ -37,6 +40,7 @@ std::vector<Detect::ScaleEntry> catalogue()
         {0, 150, 300, 400, 700, 800, 1000, 1100}, {0, 100, 400, 500, 700, 800, 1000},
         {0, 200, 300, 500, 700, 800, 1000, 1100}, {100, 300, 500, 650, 800, 1000, 1150},
         {100, 300, 400, 700, 800, 1000, 1150},    {0, 100, 300, 500, 700, 800, 1000},
+        {0, 200, 350, 500, 700, 900, 1000},
     };
     std::vector<Detect::ScaleEntry> out (degrees.size());
     for (size_t i = 0; i < degrees.size(); ++i)
@@ -113,6 +117,8 @@ struct Case
     const char* name;
     std::vector<Part> parts;
     std::vector<int> sections; ///< which part each expected section sings
+    /** The maqam each section must be named, where it is not the part's (empty: the parts'). */
+    std::vector<Entry> names = {};
 };
 
 class TimelineCases : public ::testing::TestWithParam<Case>
@@ -135,8 +141,9 @@ TEST_P (TimelineCases, GivesTheSectionsSung)
     for (size_t i = 0; i < sections.size(); ++i)
     {
         const auto& part = c.parts[(size_t) c.sections[i]];
+        const auto named = c.names.empty() ? part.entry : c.names[i];
         EXPECT_EQ (MaqamTimeline::absoluteSet (sections[i].candidate, grid),
-                   absoluteSetOf (part.entry, part.tonicHz))
+                   absoluteSetOf (named, part.tonicHz))
             << "section " << i << ": " << got;
         if (i > 0) // a change lands within 3 s of where the singer changed
             EXPECT_NEAR (sections[i].startSeconds, run.take.startSeconds[(size_t) c.sections[i]], 3.0) << got;
@@ -150,6 +157,11 @@ const Case cases[] = {
     {"NewTonic", {{hijaz, 146.8, 35.0}, {rast, 196.0, 35.0}}, {0, 1}},
     {"SikahToHuzam", {{sikah, 160.1, 40.0}, {huzam, 160.1, 40.0}}, {0, 1}},
     {"OneOddPhraseIsNoModulation", {{bayati, 146.8, 35.0}, {saba, 146.8, 6.0}, {bayati, 146.8, 35.0}}, {0}},
+    // Back from Nahawand without Rast's B half-flat: nothing sung says it is not Rast any more.
+    {"BackToTheTakesMaqamWithoutItsDistinguishingStep",
+     {{rast, 130.8, 50.0}, {nahawand, 130.8, 40.0}, {rastWithoutHalfFlatSeventh, 130.8, 40.0}},
+     {0, 1, 2},
+     {rast, nahawand, rast}},
 };
 
 INSTANTIATE_TEST_SUITE_P (Timeline, TimelineCases, ::testing::ValuesIn (cases),
@@ -222,6 +234,11 @@ TEST (SectionFollower, KeepsTheAppliedStepsUntilAnotherScaleBeatsThemByAChange)
         {{{bayati, d3, 40.0}, {saba, d3, 40.0}}, bayati, saba, 1, "Bayati, then Saba on the same tonic"},
         {{{bayati, d3, 80.0}}, bayati, bayati, 0, "Bayati throughout, Bayati applied"},
         {{{bayati, d3, 60.0}}, saba, bayati, 1, "Bayati sung over Saba's steps"},
+        {{{rastWithoutHalfFlatSeventh, d3, 90.0}},
+         rast,
+         rast,
+         0,
+         "Rast applied, its B half-flat never sung: no note would be corrected otherwise"},
     };
     const auto entries = catalogue();
     for (const auto& row : rows)
