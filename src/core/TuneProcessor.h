@@ -103,6 +103,11 @@ public:
         is stopped; called on the audio thread. nullptr for none. */
     void setSungNoteListener (SungNotesOut::Listener* listener) { sungNotes.setListener (listener); }
 
+    /** Note centres known ahead (the renderer's look-ahead natural correction), used by the engine in place
+        of its causal estimate; nullptr (the default, and always in a host) for none. Set only while audio is
+        stopped; the source must outlive its use. */
+    void setCentreSource (const CentreSource* source) { shifter.setCentreSource (source); }
+
     /** The pitch engine, read-only: for tests and tools that inspect what the chain handed it. */
     const PsolaShifter& getEngine() const { return shifter; }
 

@@ -3,6 +3,7 @@
 #include "engine/PeriodTracker.h"
 #include "engine/midi/HeldNoteTarget.h"
 #include "engine/midi/MidiChannels.h"
+#include "engine/natural/CentreSource.h"
 #include "engine/natural/NoteCentre.h"
 #include "engine/scale/StepScale.h"
 
@@ -112,6 +113,11 @@ public:
         what they do. */
     void setNoiseRules (bool on) noexcept { tracker.noiseRules = on; }
 
+    /** Note centres known ahead (an offline render's look-ahead), used in place of the causal noteCentre()
+        wherever they know the analysis; nullptr (the default) for none. Survives prepare(); the owner keeps
+        it alive while it is set and changes it only between process() calls. */
+    void setCentreSource (const CentreSource* source) noexcept { centreSource = source; }
+
     /** Told of every analysis from now on; nullptr for none (the default). */
     void setObserver (AnalysisObserver* next) noexcept { observer = next; }
 
@@ -220,7 +226,8 @@ protected:
     HeldNoteTarget heldNote;
     bool followingNote = false;
     double lastTargetHz = 0.0;
-    AnalysisObserver* observer = nullptr; ///< told of every analysis; none by default
+    AnalysisObserver* observer = nullptr;       ///< told of every analysis; none by default
+    const CentreSource* centreSource = nullptr; ///< centres known ahead; none by default (live)
 };
 
 inline PsolaShifter::SpliceLimits PsolaShifter::spliceLimits() const

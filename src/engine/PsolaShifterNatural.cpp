@@ -11,8 +11,16 @@ PsolaShifter::NaturalPitches PsolaShifter::naturalPitches()
     if (!(share > 0.0))
         return {detectedHz, detectedHz}; // natural 0: exactly the target as it always was
 
-    const double centreHz = 440.0 * std::exp2 (centre.centre() / 1200.0);
-    const double kept = share * centre.weight();
-    return {centre.settled() ? centreHz : detectedHz,
-            kept > 0.0 ? detectedHz * std::exp2 (kept * (centre.centre() - cents) / 1200.0) : detectedHz};
+    CentreSource::Centre c{centre.centre(), centre.weight(), centre.settled()};
+    if (centreSource != nullptr)
+    {
+        CentreSource::Centre known;
+        if (centreSource->centreAt (written - 1, known) && std::isfinite (known.cents) &&
+            std::isfinite (known.weight))
+            c = {known.cents, std::clamp (known.weight, 0.0, 1.0), known.settled};
+    }
+    const double centreHz = 440.0 * std::exp2 (c.cents / 1200.0);
+    const double kept = share * c.weight;
+    return {c.settled ? centreHz : detectedHz,
+            kept > 0.0 ? detectedHz * std::exp2 (kept * (c.cents - cents) / 1200.0) : detectedHz};
 }

@@ -14,10 +14,11 @@ ParsedCommandLine parseLine (const juce::String& line)
 
 TEST (RenderOptions, ReadsEveryOptionInBothSpellings)
 {
-    const auto p = parseLine (
-        "--maqam Bayati --root=Eb --tuning 442.5 --amount 80 --speed=0 --vibrato 100 --mix 50 "
-        "--natural=75 --low-latency --set s3=1 --set b2=on --state s.bin --block 64 --keep-latency --bits 24 "
-        "--pitch-csv p.csv --plot=p.png --plot-size 800x400 -q in.wav out.flac");
+    const auto p =
+        parseLine ("--maqam Bayati --root=Eb --tuning 442.5 --amount 80 --speed=0 --vibrato 100 --mix 50 "
+                   "--natural=75 --natural-live --low-latency --set s3=1 --set b2=on --state s.bin --block "
+                   "64 --keep-latency --bits 24 "
+                   "--pitch-csv p.csv --plot=p.png --plot-size 800x400 -q in.wav out.flac");
     ASSERT_EQ (p.action, ParsedCommandLine::Action::render) << p.error;
     const auto& o = p.options;
     EXPECT_EQ (o.inputPath, "in.wav");
@@ -30,6 +31,7 @@ TEST (RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_FLOAT_EQ (*o.vibrato, 100.0f);
     EXPECT_FLOAT_EQ (*o.mix, 50.0f);
     EXPECT_FLOAT_EQ (*o.natural, 75.0f);
+    EXPECT_TRUE (o.naturalLive);
     EXPECT_TRUE (o.lowLatency);
     ASSERT_EQ (o.settings.size(), 2u);
     EXPECT_EQ (o.settings[1].id, "b2");
@@ -53,6 +55,7 @@ TEST (RenderOptions, DefaultsLeaveTheProcessorsOwnValues)
                   p.options.speed || p.options.vibrato || p.options.mix || p.options.natural);
     EXPECT_EQ (p.options.blockSize, 512);
     EXPECT_FALSE (p.options.keepLatency);
+    EXPECT_FALSE (p.options.naturalLive);
 }
 
 TEST (RenderOptions, DoubleDashEndsOptions)
@@ -99,6 +102,7 @@ TEST (RenderOptions, RejectsWithAMessageNamingTheProblem)
         {"--set s3 a b", "ID=VALUE"},
         {"--frobnicate a b", "unknown option --frobnicate"},
         {"--quiet=1 a b", "takes no value"},
+        {"--natural-live=1 a b", "takes no value"},
         {"a b --amount", "--amount needs a value"},
         {"a.wav", "needs INPUT and OUTPUT"},
         {"a b c", "too many arguments"},
@@ -124,6 +128,7 @@ TEST (RenderOptions, HelpListsEveryOptionWithItsRange)
                              "--speed P",
                              "--vibrato P",
                              "--natural P",
+                             "--natural-live",
                              "--mix P",
                              "0 to 100",
                              "--low-latency",

@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 #include "AutoMaqam.h"
 #include "FollowMaqam.h"
+#include "LookAheadPass.h"
 #include "MidiTargetsFile.h"
 
 #include "PitchPlot.h"
@@ -297,6 +298,28 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     if (auto r = ProcessorSetup::apply (processor, options); r.failed())
         return badInput (r.getErrorMessage());
 
+    // Natural with look-ahead: the whole take is tracked first and each note's centre found over the whole
+    // note, so that the engine keeps the movement from each onset on (see LookAheadPass).
+    const bool natural = processor.apvts.getRawParameterValue (TuneParameters::natural)->load() > 0.0f;
+    if (options.naturalLive && !natural)
+        return badInput (
+            "--natural-live needs Natural above 0 (--natural P, --set natural=P or a state with it)");
+    LookAheadPass::Outcome lookAhead;
+    if (natural && !options.naturalLive)
+    {
+        const bool lowLatency =
+            processor.apvts.getRawParameterValue (TuneParameters::lowLatency)->load() > 0.5f;
+        lookAhead = LookAheadPass::run (inputFile, lowLatency, env.interrupt);
+        if (lookAhead.interrupted)
+            return complain ("interrupted; OUTPUT left as it was", exitInterrupted);
+        if (lookAhead.error.isNotEmpty())
+            return badInput (lookAhead.error);
+        processor.setCentreSource (&lookAhead.centres);
+        if (!options.quiet)
+            env.err << "mirvane-render: natural with look-ahead: " << lookAhead.centres.notes().size()
+                    << " notes, each centred over the whole note" << std::endl;
+    }
+
     // Everything is written under temporary names first.
     if (env.writingStarts != nullptr)
         env.writingStarts();
@@ -352,6 +375,7 @@ int RenderCommand::run (const juce::StringArray& args, const Environment& env)
     const auto outcome = renderStream (processor, *reader, writer.get(), settings, &observer);
     observer.finish();
     processor.setSungNoteListener (nullptr);
+    processor.setCentreSource (nullptr);
 
     if (outcome.status == RenderOutcome::Status::cancelled)
         return complain ("interrupted; OUTPUT left as it was", exitInterrupted);

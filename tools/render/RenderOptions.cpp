@@ -148,6 +148,11 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
             o.keepLatency = true;
             continue;
         }
+        if (arg == "--natural-live")
+        {
+            o.naturalLive = true;
+            continue;
+        }
         if (arg == "--learn-intonation")
         {
             o.learnIntonation = true;
@@ -172,7 +177,7 @@ ParsedCommandLine RenderCommandLine::parse (const juce::StringArray& args)
         if (!valued.contains (name))
         {
             if (name == "--quiet" || name == "--low-latency" || name == "--keep-latency" ||
-                name == "--learn-intonation")
+                name == "--learn-intonation" || name == "--natural-live")
                 return failure (name + " takes no value");
             return failure ("unknown option " + name + " (see --help)");
         }
@@ -387,7 +392,12 @@ juce::String RenderCommandLine::helpText()
       << "  --vibrato P          added vibrato depth, 0 to 100 (100 = 50 cents); default 0\n"
       << "  --natural P          share of the voice's own movement around each note's centre that is kept\n"
       << "                       (vibrato, ornaments, inflections) while the centre is corrected, 0 to\n"
-      << "                       100 %; default 0 (every instant corrected onto its step)\n"
+      << "                       100 %; default 0 (every instant corrected onto its step). Above 0 the\n"
+      << "                       whole take is tracked first and each note's centre found over the whole\n"
+      << "                       note (look-ahead), so the movement is kept from each onset on; OUTPUT\n"
+      << "                       stays aligned with INPUT\n"
+      << "  --natural-live       with Natural above 0: estimate the centres as the plug-in does live (over\n"
+      << "                       the cycle just heard; each onset corrected before it is let through)\n"
       << "  --mix P              share of the corrected signal, 0 to 100 %; default 100\n"
       << "  --low-latency        low-latency mode (about 9 ms instead of 19 ms of delay)\n"
       << "  --set ID=VALUE       any parameter by its ID, in its own units: maqam, root, amount, speed,\n"

@@ -25,6 +25,8 @@ struct RenderOptions
     std::optional<float> speed;
     std::optional<float> vibrato;
     std::optional<float> natural; ///< --natural P: share of the voice's movement around each note kept, %
+    /** --natural-live: the centres as the plug-in estimates them live (causal), not with look-ahead. */
+    bool naturalLive = false;
     std::optional<float> mix;
     bool lowLatency = false;
 

@@ -1,0 +1,141 @@
+#include "engine/natural/CentredFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double edgeSeconds = 0.06;
+constexpr double minRateHz = 3.5, maxRateHz = 10.0;
+constexpr int ratesTried = 40;
+// Of a cycle at the rate tried, this much must be heard for the sinusoid not to stand in for the centre.
+constexpr double minCycles = 0.75;
+// A reading this far from the fit (times its RMS residual, at least the floor) is no vibrato.
+constexpr double outlierPerRms = 3.0, outlierFloorCents = 20.0;
+constexpr double maxDepthCents = 150.0;
+
+struct Fit
+{
+    bool ok = false;
+    double centre = 0.0, depth = 0.0, squares = 0.0;
+};
+
+/** Least squares of c + a cos (w t) + b sin (w t) over the points (t in readings). */
+Fit fitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
+{
+    double m[3][3] = {}, v[3] = {};
+    for (size_t k = 0; k < t.size(); ++k)
+    {
+        const double f[3] = {1.0, std::cos (w * t[k]), std::sin (w * t[k])};
+        for (int i = 0; i < 3; ++i)
+        {
+            v[i] += f[i] * y[k];
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += f[i] * f[j];
+        }
+    }
+    // Cramer's rule on the 3 x 3 normal equations.
+    const auto det = [] (const double (&a)[3][3])
+    {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det (m);
+    Fit fit;
+    if (!(std::abs (d) > 1e-9 * std::max (1.0, m[0][0] * m[0][0] * m[0][0])))
+        return fit;
+    double coef[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        double mc[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                mc[i][j] = j == c ? v[i] : m[i][j];
+        coef[c] = det (mc) / d;
+    }
+    for (size_t k = 0; k < t.size(); ++k)
+    {
+        const double e = y[k] - coef[0] - coef[1] * std::cos (w * t[k]) - coef[2] * std::sin (w * t[k]);
+        fit.squares += e * e;
+    }
+    fit.ok = true;
+    fit.centre = coef[0];
+    fit.depth = std::hypot (coef[1], coef[2]);
+    return fit;
+}
+
+Fit bestFit (const std::vector<double>& t, const std::vector<double>& y, double rate)
+{
+    Fit best;
+    const double span = t.empty() ? 0.0 : t.back() - t.front() + 1.0;
+    for (int k = 0; k < ratesTried; ++k)
+    {
+        const double hz = minRateHz * std::pow (maxRateHz / minRateHz, k / (ratesTried - 1.0));
+        if (span < minCycles * rate / hz)
+            continue;
+        const auto fit = fitAt (t, y, twoPi * hz / rate);
+        if (fit.ok && fit.depth < maxDepthCents && (!best.ok || fit.squares < best.squares))
+            best = fit;
+    }
+    return best;
+}
+
+double median (std::vector<double> v)
+{
+    const auto mid = v.begin() + (long) v.size() / 2;
+    std::nth_element (v.begin(), mid, v.end());
+    return *mid;
+}
+} // namespace
+
+double CentredFit::centre (const std::vector<float>& cents, const std::vector<bool>& use, double rate)
+{
+    const int n = (int) cents.size();
+    std::vector<double> t, y;
+    for (int k = 0; k < n; ++k)
+        if (use[(size_t) k])
+        {
+            t.push_back (k);
+            y.push_back (cents[(size_t) k]);
+        }
+    if (y.empty())
+        return std::nan ("");
+
+    // The middle of the note: its edges are left out while at least half of it remains.
+    const double edge = std::min (edgeSeconds * rate, 0.25 * (t.back() - t.front()));
+    std::vector<double> mt, my;
+    for (size_t k = 0; k < t.size(); ++k)
+        if (t[k] >= t.front() + edge && t[k] <= t.back() - edge)
+        {
+            mt.push_back (t[k]);
+            my.push_back (y[k]);
+        }
+    if (my.size() < 3)
+        return median (y);
+
+    const double lo = *std::min_element (my.begin(), my.end()), hi = *std::max_element (my.begin(), my.end());
+    auto fit = bestFit (mt, my, rate);
+    for (int round = 0; round < 2 && fit.ok; ++round)
+    {
+        const double rms = std::sqrt (fit.squares / (double) mt.size());
+        const double limit = std::max (outlierPerRms * rms, outlierFloorCents);
+        // Beyond the fitted swing by more than the limit: an ornament's other note or a slip, not vibrato.
+        std::vector<double> kt, ky;
+        for (size_t k = 0; k < mt.size(); ++k)
+            if (std::abs (my[k] - fit.centre) <= limit + fit.depth)
+            {
+                kt.push_back (mt[k]);
+                ky.push_back (my[k]);
+            }
+        if (kt.size() == mt.size() || kt.size() < 3)
+            break;
+        mt.swap (kt);
+        my.swap (ky);
+        fit = bestFit (mt, my, rate);
+    }
+    if (!fit.ok || fit.centre < lo || fit.centre > hi)
+        return median (my);
+    return fit.centre;
+}
