@@ -18,9 +18,9 @@ namespace
 {
 /** The first ten notes of the natural correction's phrase (sung 20-45 cents off Bayati on D, +-40 cents of
     vibrato at 6 Hz, 0.3 s of silence before the first), as a mono float WAV. */
-struct VibratoPhrase
+struct TenNotePhrase
 {
-    VibratoPhrase()
+    TenNotePhrase()
     {
         auto sung = NaturalTakes::bayatiPhrase (stepHz);
         sung.resize (10);
@@ -35,17 +35,17 @@ struct VibratoPhrase
     VoiceWithTruth::Take take;
 };
 
-const VibratoPhrase& phrase()
+const TenNotePhrase& vibratoPhrase()
 {
-    static const VibratoPhrase p;
+    static const TenNotePhrase p;
     return p;
 }
 
-/** Renders the phrase with the extra arguments; the output's one channel. */
+/** Renders the vibratoPhrase with the extra arguments; the output's one channel. */
 std::vector<float> renderPhrase (const ScratchFolder& dir, const juce::StringArray& extra)
 {
-    const auto in = dir.file ("phrase.wav"), out = dir.file ("out.wav");
-    if (!in.existsAsFile() && !write (in, {phrase().take.samples}, fs))
+    const auto in = dir.file ("vibratoPhrase.wav"), out = dir.file ("out.wav");
+    if (!in.existsAsFile() && !write (in, {vibratoPhrase().take.samples}, fs))
         return {};
     juce::StringArray args{"-q", "--maqam", "Bayati", "--root", "D"};
     args.addArray (extra);
@@ -66,12 +66,13 @@ struct NoteFigures
     0.05 s before the note does), measured spectrally. */
 NoteFigures noteFigures (const std::vector<float>& out, size_t k, double after, double cycles)
 {
-    const auto& n = phrase().take.notes[k];
+    const auto& n = vibratoPhrase().take.notes[k];
     const auto start = n.start + (size_t) (after * fs);
     const double room = std::floor ((double) (n.end - (size_t) (0.05 * fs) - start) / fs * 6.0);
     const auto end = start + (size_t) (std::max (1.0, std::min (cycles, room)) / 6.0 * fs);
-    const auto sung = NaturalMeasure::centsTrack (phrase().take.samples, fs, start, end, phrase().stepHz[k]);
-    const auto got = NaturalMeasure::centsTrack (out, fs, start, end, phrase().stepHz[k]);
+    const auto sung =
+        NaturalMeasure::centsTrack (vibratoPhrase().take.samples, fs, start, end, vibratoPhrase().stepHz[k]);
+    const auto got = NaturalMeasure::centsTrack (out, fs, start, end, vibratoPhrase().stepHz[k]);
     return {NaturalMeasure::spread (got) / NaturalMeasure::spread (sung), NaturalMeasure::mean (got)};
 }
 } // namespace
@@ -83,8 +84,8 @@ TEST (RenderLookAhead, EveryNoteLandsAndKeepsItsVibratoFromItsOnset)
 {
     ScratchFolder dir;
     const auto out = renderPhrase (dir, {"--natural", "100"});
-    ASSERT_EQ (out.size(), phrase().take.samples.size());
-    for (size_t k = 0; k < phrase().take.notes.size(); ++k)
+    ASSERT_EQ (out.size(), vibratoPhrase().take.samples.size());
+    for (size_t k = 0; k < vibratoPhrase().take.notes.size(); ++k)
     {
         const auto middle = noteFigures (out, k, 0.1, 1e9);
         const auto first = noteFigures (out, k, 0.0, 1.0);
@@ -101,7 +102,7 @@ TEST (RenderLookAhead, EveryNoteLandsAndKeepsItsVibratoFromItsOnset)
 // run over the same take (so the first pass's analyses are the render's own, hop for hop).
 TEST (RenderLookAhead, EachWayIsExactlyTheEnginesOwn)
 {
-    const auto& x = phrase().take.samples;
+    const auto& x = vibratoPhrase().take.samples;
     const auto engine = [&x] (float natural, bool lookAhead)
     {
         BayatiRun run;

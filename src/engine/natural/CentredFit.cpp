@@ -5,24 +5,24 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double edgeSeconds = 0.06;
-constexpr double minRateHz = 3.5, maxRateHz = 10.0;
-constexpr int ratesTried = 40;
+constexpr double fitTwoPi = 6.283185307179586476925286766559;
+constexpr double fitEdgeSeconds = 0.06;
+constexpr double fitLowestHz = 3.5, fitHighestHz = 10.0;
+constexpr int fitRatesTried = 40;
 // Of a cycle at the rate tried, this much must be heard for the sinusoid not to stand in for the centre.
-constexpr double minCycles = 0.75;
+constexpr double fitLeastCycles = 0.75;
 // A reading this far from the fit (times its RMS residual, at least the floor) is no vibrato.
-constexpr double outlierPerRms = 3.0, outlierFloorCents = 20.0;
-constexpr double maxDepthCents = 150.0;
+constexpr double fitOutlierPerRms = 3.0, fitOutlierFloorCents = 20.0;
+constexpr double fitMaxDepthCents = 150.0;
 
-struct Fit
+struct SineFit
 {
     bool ok = false;
     double centre = 0.0, depth = 0.0, squares = 0.0;
 };
 
 /** Least squares of c + a cos (w t) + b sin (w t) over the points (t in readings). */
-Fit fitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
+SineFit sineFitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
 {
     double m[3][3] = {}, v[3] = {};
     for (size_t k = 0; k < t.size(); ++k)
@@ -43,7 +43,7 @@ Fit fitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
                a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     };
     const double d = det (m);
-    Fit fit;
+    SineFit fit;
     if (!(std::abs (d) > 1e-9 * std::max (1.0, m[0][0] * m[0][0] * m[0][0])))
         return fit;
     double coef[3];
@@ -66,23 +66,23 @@ Fit fitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
     return fit;
 }
 
-Fit bestFit (const std::vector<double>& t, const std::vector<double>& y, double rate)
+SineFit bestSineFit (const std::vector<double>& t, const std::vector<double>& y, double rate)
 {
-    Fit best;
+    SineFit best;
     const double span = t.empty() ? 0.0 : t.back() - t.front() + 1.0;
-    for (int k = 0; k < ratesTried; ++k)
+    for (int k = 0; k < fitRatesTried; ++k)
     {
-        const double hz = minRateHz * std::pow (maxRateHz / minRateHz, k / (ratesTried - 1.0));
-        if (span < minCycles * rate / hz)
+        const double hz = fitLowestHz * std::pow (fitHighestHz / fitLowestHz, k / (fitRatesTried - 1.0));
+        if (span < fitLeastCycles * rate / hz)
             continue;
-        const auto fit = fitAt (t, y, twoPi * hz / rate);
-        if (fit.ok && fit.depth < maxDepthCents && (!best.ok || fit.squares < best.squares))
+        const auto fit = sineFitAt (t, y, fitTwoPi * hz / rate);
+        if (fit.ok && fit.depth < fitMaxDepthCents && (!best.ok || fit.squares < best.squares))
             best = fit;
     }
     return best;
 }
 
-double median (std::vector<double> v)
+double medianOfFit (std::vector<double> v)
 {
     const auto mid = v.begin() + (long) v.size() / 2;
     std::nth_element (v.begin(), mid, v.end());
@@ -104,7 +104,7 @@ double CentredFit::centre (const std::vector<float>& cents, const std::vector<bo
         return std::nan ("");
 
     // The middle of the note: its edges are left out while at least half of it remains.
-    const double edge = std::min (edgeSeconds * rate, 0.25 * (t.back() - t.front()));
+    const double edge = std::min (fitEdgeSeconds * rate, 0.25 * (t.back() - t.front()));
     std::vector<double> mt, my;
     for (size_t k = 0; k < t.size(); ++k)
         if (t[k] >= t.front() + edge && t[k] <= t.back() - edge)
@@ -113,14 +113,14 @@ double CentredFit::centre (const std::vector<float>& cents, const std::vector<bo
             my.push_back (y[k]);
         }
     if (my.size() < 3)
-        return median (y);
+        return medianOfFit (y);
 
     const double lo = *std::min_element (my.begin(), my.end()), hi = *std::max_element (my.begin(), my.end());
-    auto fit = bestFit (mt, my, rate);
+    auto fit = bestSineFit (mt, my, rate);
     for (int round = 0; round < 2 && fit.ok; ++round)
     {
         const double rms = std::sqrt (fit.squares / (double) mt.size());
-        const double limit = std::max (outlierPerRms * rms, outlierFloorCents);
+        const double limit = std::max (fitOutlierPerRms * rms, fitOutlierFloorCents);
         // Beyond the fitted swing by more than the limit: an ornament's other note or a slip, not vibrato.
         std::vector<double> kt, ky;
         for (size_t k = 0; k < mt.size(); ++k)
@@ -133,9 +133,9 @@ double CentredFit::centre (const std::vector<float>& cents, const std::vector<bo
             break;
         mt.swap (kt);
         my.swap (ky);
-        fit = bestFit (mt, my, rate);
+        fit = bestSineFit (mt, my, rate);
     }
     if (!fit.ok || fit.centre < lo || fit.centre > hi)
-        return median (my);
+        return medianOfFit (my);
     return fit.centre;
 }

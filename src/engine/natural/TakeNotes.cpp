@@ -6,33 +6,33 @@
 namespace
 {
 // A vibrato of +-60 cents stays within reach of its note; a semitone trill's other note (100 cents) does not.
-constexpr double reachCents = 80.0;
+constexpr double noteReachCents = 80.0;
 // Beyond reach this long is a new note (a trill's note at 8 Hz is held about 40 ms).
-constexpr double confirmSeconds = 0.03;
+constexpr double noteConfirmSeconds = 0.03;
 // A break in the voice longer than the engine's release...
-constexpr double releaseSeconds = 0.025;
+constexpr double noteReleaseSeconds = 0.025;
 // ...after which the voice comes back beyond reach is a new note; any break longer than this ends the note.
-constexpr double breakSeconds = 0.05;
-constexpr double cycleSeconds = 1.0 / 5.5;
-constexpr double minNoteSeconds = 0.1;
+constexpr double noteBreakSeconds = 0.05;
+constexpr double noteCycleSeconds = 1.0 / 5.5;
+constexpr double shortestNoteSeconds = 0.1;
 // A +-60 cent vibrato at 7 Hz moves 2640 cents a second at most; a glide between notes moves faster.
-constexpr double glideCentsPerSecond = 3500.0, glideSeconds = 0.006;
+constexpr double takeGlideCentsPerSecond = 3500.0, takeGlideSeconds = 0.006;
 // A short stretch is a move into or out of a note (not a note of its own) when it covers this much...
-constexpr double moveMinCents = 30.0;
+constexpr double moveLeastCents = 30.0;
 // ...and its net move is nearly all of its range, with most of its steps going that way.
 constexpr double moveNetShare = 0.85, moveStepShare = 0.7;
 // ...and it holds no pitch: fewer than this share of its readings lie this close to their median.
-constexpr double plateauCents = 6.0, plateauShare = 0.35;
+constexpr double heldWithinCents = 6.0, heldShare = 0.35;
 // The means of the cycles either side of a point in a note differ this much: two notes (a quarter tone is 50
 // cents; the mean of a cycle of a +-60 cent, 7 Hz vibrato over a 5.5 Hz cycle strays by 11 cents).
 constexpr double levelChangeCents = 40.0;
 
-int readingsIn (double seconds, double rate)
+int readingsOver (double seconds, double rate)
 {
     return std::max (1, (int) std::lround (seconds * rate));
 }
 
-double medianOf (std::vector<float>& v)
+double medianInPlace (std::vector<float>& v)
 {
     const auto mid = v.begin() + (long) v.size() / 2;
     std::nth_element (v.begin(), mid, v.end());
@@ -50,7 +50,7 @@ double spanMedian (const std::vector<TakeNotes::Reading>& r, const std::vector<b
             if (r[(size_t) k].voiced && (pass == 1 || !excluded[(size_t) k]))
                 scratch.push_back (r[(size_t) k].cents);
         if (!scratch.empty())
-            return medianOf (scratch);
+            return medianInPlace (scratch);
     }
     return r[(size_t) first].cents;
 }
@@ -115,7 +115,7 @@ bool onlyMoves (const std::vector<TakeNotes::Reading>& r, const TakeNotes::Span&
         previous = c;
     }
     const double range = hi - lo;
-    if (range < moveMinCents || std::abs (net) < moveNetShare * range || steps == 0 ||
+    if (range < moveLeastCents || std::abs (net) < moveNetShare * range || steps == 0 ||
         forward < moveStepShare * steps)
         return false;
     // A note held, however briefly (a trill's), has readings at one pitch; a move passes through its pitches.
@@ -123,18 +123,18 @@ bool onlyMoves (const std::vector<TakeNotes::Reading>& r, const TakeNotes::Span&
     for (int k = s.first; k <= s.last; ++k)
         if (r[(size_t) k].voiced)
             pitches.push_back (r[(size_t) k].cents);
-    const double middle = medianOf (pitches);
+    const double middle = medianInPlace (pitches);
     int held = 0;
     for (float c : pitches)
-        held += std::abs (c - middle) <= plateauCents ? 1 : 0;
-    return held < plateauShare * (double) pitches.size();
+        held += std::abs (c - middle) <= heldWithinCents ? 1 : 0;
+    return held < heldShare * (double) pitches.size();
 }
 } // namespace
 
 std::vector<bool> TakeNotes::gliding (const std::vector<Reading>& r, double rate)
 {
     const int n = (int) r.size();
-    const int span = readingsIn (glideSeconds, rate);
+    const int span = readingsOver (takeGlideSeconds, rate);
     std::vector<bool> out ((size_t) n, false);
     for (int i = 0; i < n; ++i)
     {
@@ -142,7 +142,7 @@ std::vector<bool> TakeNotes::gliding (const std::vector<Reading>& r, double rate
         if (!r[(size_t) i].voiced || !r[(size_t) a].voiced || !r[(size_t) b].voiced || a == b)
             continue;
         out[(size_t) i] =
-            std::abs (r[(size_t) b].cents - r[(size_t) a].cents) / (b - a) * rate > glideCentsPerSecond;
+            std::abs (r[(size_t) b].cents - r[(size_t) a].cents) / (b - a) * rate > takeGlideCentsPerSecond;
     }
     return out;
 }
@@ -150,8 +150,10 @@ std::vector<bool> TakeNotes::gliding (const std::vector<Reading>& r, double rate
 std::vector<TakeNotes::Span> TakeNotes::find (const std::vector<Reading>& r, double rate)
 {
     const int n = (int) r.size();
-    const int cycle = readingsIn (cycleSeconds, rate), confirm = readingsIn (confirmSeconds, rate),
-              release = readingsIn (releaseSeconds, rate), maxBreak = readingsIn (breakSeconds, rate);
+    const int cycle = readingsOver (noteCycleSeconds, rate),
+              confirm = readingsOver (noteConfirmSeconds, rate),
+              release = readingsOver (noteReleaseSeconds, rate),
+              maxBreak = readingsOver (noteBreakSeconds, rate);
     const auto glide = gliding (r, rate);
     std::vector<bool> excluded = glide; // readings that count toward no reference: glides, excursions
     std::vector<float> scratch;
@@ -181,7 +183,7 @@ std::vector<TakeNotes::Span> TakeNotes::find (const std::vector<Reading>& r, dou
             // the glide's tail), an older one from its last cycle.
             const double ref = j - first < cycle ? spanMedian (r, excluded, settled, j - 1, scratch)
                                                  : spanMedian (r, excluded, j - cycle, j - 1, scratch);
-            const bool far = std::abs (r[(size_t) j].cents - ref) > reachCents;
+            const bool far = std::abs (r[(size_t) j].cents - ref) > noteReachCents;
             if (far && afterBreak)
             {
                 spans.push_back ({first, lastVoiced});
@@ -215,7 +217,7 @@ std::vector<TakeNotes::Span> TakeNotes::find (const std::vector<Reading>& r, dou
     }
 
     // Scoops and falls join the note they move toward (within the same stretch of voice).
-    const int minNote = readingsIn (minNoteSeconds, rate);
+    const int minNote = readingsOver (shortestNoteSeconds, rate);
     const auto joined = [&] (const Span& a, const Span& b) { return b.first - a.last <= maxBreak + 1; };
     for (bool merged = true; merged;)
     {

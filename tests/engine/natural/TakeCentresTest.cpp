@@ -16,26 +16,26 @@ namespace
 {
 constexpr double takeRate = 44100.0;
 constexpr int takeHop = 132;
-constexpr double perSecond = takeRate / takeHop;
+constexpr double takePerSecond = takeRate / takeHop;
 
 /** A contour of readings, cents above A4, built piece by piece; the vibrato's phase runs on through it. */
-struct Readings
+struct ReadingContour
 {
     std::vector<TakeNotes::Reading> r;
     double phase = 0.0, at = 0.0; ///< the voice's own pitch (before vibrato) where the last piece ended
 
-    void silence (double seconds) { r.insert (r.end(), (size_t) std::lround (seconds * perSecond), {}); }
+    void silence (double seconds) { r.insert (r.end(), (size_t) std::lround (seconds * takePerSecond), {}); }
     /** Holds `cents` (moving there first over glideSeconds, a raised cosine) with a vibrato. */
     void note (double cents, double seconds, double depth, double hz, double glideSeconds = 0.0)
     {
         const double from = at;
-        const auto glide = (size_t) std::lround (glideSeconds * perSecond);
-        const auto n = (size_t) std::lround (seconds * perSecond);
+        const auto glide = (size_t) std::lround (glideSeconds * takePerSecond);
+        const auto n = (size_t) std::lround (seconds * takePerSecond);
         for (size_t i = 0; i < n; ++i)
         {
             const double w =
                 i < glide ? 0.5 - 0.5 * std::cos (M_PI * (double) (i + 1) / (double) glide) : 1.0;
-            phase += 2.0 * M_PI * hz / perSecond;
+            phase += 2.0 * M_PI * hz / takePerSecond;
             r.push_back ({true, (float) (from + (cents - from) * w + depth * std::sin (phase))});
         }
         at = cents;
@@ -43,17 +43,17 @@ struct Readings
     size_t now() const { return r.size(); }
 };
 
-struct NoteFound
+struct FoundNote
 {
     double centre;
     size_t first, last;
 };
 
-std::vector<NoteFound> notesOf (const Readings& x)
+std::vector<FoundNote> notesOf (const ReadingContour& x)
 {
     TakeCentres centres;
     centres.build (x.r, takeRate, takeHop);
-    std::vector<NoteFound> out;
+    std::vector<FoundNote> out;
     for (const auto& n : centres.notes())
         out.push_back ({n.centreCents, (size_t) n.first, (size_t) n.last});
     return out;
@@ -70,13 +70,13 @@ TEST (TakeCentres, FindsEachNoteOfAPhraseAndItsCentre)
         double cents, seconds;
     };
     const Sung phrase[] = {{23.0, 0.45}, {217.0, 0.6}, {381.0, 0.3}, {161.0, 0.5}, {-134.0, 0.4}};
-    Readings x;
+    ReadingContour x;
     x.silence (0.2);
     x.at = phrase[0].cents;
     std::vector<size_t> glideMiddles;
     for (size_t k = 0; k < std::size (phrase); ++k)
     {
-        glideMiddles.push_back (x.now() + (k == 0 ? 0 : (size_t) std::lround (0.03 * perSecond)));
+        glideMiddles.push_back (x.now() + (k == 0 ? 0 : (size_t) std::lround (0.03 * takePerSecond)));
         x.note (phrase[k].cents, phrase[k].seconds, 40.0, 6.0, k == 0 ? 0.0 : 0.06);
     }
     x.silence (0.2);
@@ -86,7 +86,8 @@ TEST (TakeCentres, FindsEachNoteOfAPhraseAndItsCentre)
     for (size_t k = 0; k < notes.size(); ++k)
     {
         EXPECT_NEAR (notes[k].centre, phrase[k].cents, 0.5) << "note " << k;
-        EXPECT_NEAR ((double) notes[k].first, (double) glideMiddles[k], 0.015 * perSecond) << "note " << k;
+        EXPECT_NEAR ((double) notes[k].first, (double) glideMiddles[k], 0.015 * takePerSecond)
+            << "note " << k;
     }
 }
 
@@ -96,14 +97,14 @@ TEST (TakeCentres, KeepsEachCaseItsOwnNotes)
     struct Case
     {
         const char* name;
-        Readings take;
+        ReadingContour take;
         std::vector<double> centres; ///< of the notes found, in order; any count when empty
         std::vector<double> levels;  ///< otherwise: every centre within 3 cents of one of these
     };
     std::vector<Case> cases;
     {
         // A semitone trill at 8 Hz between held notes sung 10 cents sharp: never a centre between them.
-        Readings x;
+        ReadingContour x;
         x.silence (0.2);
         x.at = 10.0;
         x.note (10.0, 0.4, 0.0, 6.0);
@@ -118,7 +119,7 @@ TEST (TakeCentres, KeepsEachCaseItsOwnNotes)
     }
     {
         // A scoop of 150 cents into a note after silence belongs to the note.
-        Readings x;
+        ReadingContour x;
         x.silence (0.2);
         x.at = -120.0;
         x.note (30.0, 0.6, 30.0, 5.5, 0.08);
@@ -127,7 +128,7 @@ TEST (TakeCentres, KeepsEachCaseItsOwnNotes)
     }
     {
         // The tracker loses the voice for 30 ms: one note. A rest of 100 ms: two.
-        Readings x;
+        ReadingContour x;
         x.silence (0.2);
         x.at = -45.0;
         x.note (-45.0, 0.5, 40.0, 6.0);
@@ -140,7 +141,7 @@ TEST (TakeCentres, KeepsEachCaseItsOwnNotes)
     }
     {
         // A wide vibrato (+-50 cents, 6 Hz) is one note.
-        Readings x;
+        ReadingContour x;
         x.silence (0.2);
         x.at = 70.0;
         x.note (70.0, 0.8, 50.0, 6.0);
@@ -171,13 +172,13 @@ TEST (TakeCentres, KeepsEachCaseItsOwnNotes)
 // The engine asks by its newest input sample: analysis k saw samples up to (k + 1) hop - 1.
 TEST (TakeCentres, AnswersForVoicedAnalysesOnly)
 {
-    Readings x;
+    ReadingContour x;
     x.silence (0.1);
     x.at = 12.0;
     x.note (12.0, 0.3, 0.0, 6.0);
     TakeCentres centres;
     centres.build (x.r, takeRate, takeHop);
-    const auto firstVoiced = (std::int64_t) std::lround (0.1 * perSecond);
+    const auto firstVoiced = (std::int64_t) std::lround (0.1 * takePerSecond);
     CentreSource::Centre c;
     EXPECT_FALSE (centres.centreAt ((firstVoiced) *takeHop - 1, c)); // the last unvoiced analysis
     ASSERT_TRUE (centres.centreAt ((firstVoiced + 1) * takeHop - 1, c));
