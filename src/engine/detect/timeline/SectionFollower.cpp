@@ -71,13 +71,45 @@ void SectionFollower::resetMargins()
                    gainSteps.begin() + (std::ptrdiff_t) k * Detect::numSteps);
 }
 
-bool SectionFollower::differsOnlyUnsung (int key) const
+std::uint32_t SectionFollower::sungSince (int key) const
 {
     float run[Detect::numSteps];
     for (int q = 0; q < Detect::numSteps; ++q)
         run[q] = heardSteps[q] - gainSteps[(size_t) key * Detect::numSteps + (size_t) q];
-    const auto differ = scaleKeys.mask (key) ^ scaleKeys.mask (applied);
-    return (differ & ScaleKeys::stepsHolding (run, sungShare)) == 0;
+    return ScaleKeys::stepsHolding (run, sungShare);
+}
+
+bool SectionFollower::differsOnlyUnsung (int key) const
+{
+    return ((scaleKeys.mask (key) ^ scaleKeys.mask (applied)) & sungSince (key)) == 0;
+}
+
+void SectionFollower::nameAsSung (int lead, int& key, int& place) const
+{
+    const auto sung = sungSince (lead);
+    key = lead;
+    place = placeFor (scaleKeys, lead, endings, referenceTonic);
+    double most = -1.0;
+    int earliest = Detect::maxEntries;
+    for (int k = 0; k < scaleKeys.numKeys(); ++k)
+    {
+        if (((scaleKeys.mask (k) ^ scaleKeys.mask (lead)) & sung) != 0)
+            continue;
+        for (int i = 0; i < scaleKeys.numPlaces (k); ++i)
+        {
+            const auto& p = scaleKeys.place (k, i);
+            const int tonic = (p.rotation + p.tonicStep) % Detect::numSteps;
+            const double weight = endings[tonic] + (tonic == referenceTonic ? referenceBonus : 0.0);
+            const bool louder = weight > most + 1.0e-9;
+            if (louder || (weight > most - 1.0e-9 && p.entries[0] < earliest))
+            {
+                most = louder ? weight : most;
+                earliest = p.entries[0];
+                key = k;
+                place = i;
+            }
+        }
+    }
 }
 
 void SectionFollower::placeApplied()
@@ -274,8 +306,12 @@ void SectionFollower::publish()
         if (key != currentKey && currentKey >= 0)
             ++r.changes;
         currentKey = key;
-        const int place = placeFor (scaleKeys, key, endings, referenceTonic);
-        r.candidate = ScaleKeys::candidate (scaleKeys.place (key, place), gridCents);
+        int named = key, place = 0;
+        if (moved)
+            nameAsSung (key, named, place);
+        else
+            place = placeFor (scaleKeys, key, endings, referenceTonic);
+        r.candidate = ScaleKeys::candidate (scaleKeys.place (named, place), gridCents);
         r.startAnalysis = moved ? gainFrom[(size_t) key] : 0;
         r.heldSeconds = (double) (r.analyses - r.startAnalysis) / perSecond;
         // Moved: how clearly it beats the applied steps; held: how far the nearest challenger is from

@@ -28,7 +28,10 @@
     how clearly the recent phrases leave the applied maqam, not how far apart two neighbouring entries are.
     A key that differs from the applied steps only in steps not sung over that run (less than
     sungShare of its stable pitch) never takes over: it would correct no note otherwise, and its margin
-    is only the applied scale's unsung degree (Rast's B half-flat before the singer reaches it).
+    is only the applied scale's unsung degree (Rast's B half-flat before the singer reaches it). A key
+    that takes over is named as a musician would: among the keys that agree with it on every step sung
+    over its run, the reading the endings point to, and on that tonic the earliest catalogue entry
+    (each family's principal comes first: a Rast section that has not sung its B flat yet is Rast).
 
     Threads: everything is called from the one thread that pushes (live, the message thread that
     LiveDetection hands the analyses to); recent() is a plain struct to copy and hand over. prepare()
@@ -161,6 +164,10 @@ private:
     void publish();
     void placeApplied();
     void resetMargins();
+    /** The steps sung since the key's margin began. */
+    std::uint32_t sungSince (int key) const;
     /** The key differs from the applied steps only in steps not sung since its margin began. */
     bool differsOnlyUnsung (int key) const;
+    /** The key and reading a musician would name for a key that took over (see above). */
+    void nameAsSung (int lead, int& key, int& place) const;
 };

@@ -271,6 +271,28 @@ TEST (SectionFollower, KeepsTheAppliedStepsUntilAnotherScaleBeatsThemByAChange)
             EXPECT_NEAR ((double) now.startAnalysis * hop / rate, run.take.startSeconds[1], 3.0) << row.what;
     }
 }
+// A section that takes over from the applied steps without having sung the degree that tells its
+// family's entries apart is named by the family's principal entry, as a musician names it.
+TEST (SectionFollower, NamesAChangeAsSungByTheFamilysPrincipalEntry)
+{
+    const double d3 = 146.8;
+    TimelineRun run;
+    runParts (run, {{rastWithoutHalfFlatSeventh, d3, 60.0}}, 7);
+    const auto entries = catalogue();
+    SectionFollower follower;
+    follower.prepare (entries.data(), (int) entries.size(), rate / hop);
+    follower.setReference (440.0, 1200.0 * std::log2 (d3 / Detect::c0Hz));
+    follower.setApplied (absoluteSetOf (nahawand, d3), 0.0);
+    for (size_t i = 0; i + 1 < run.analyses.size(); i += 2)
+        follower.push (run.analyses[i], run.analyses[i + 1]);
+    follower.finish();
+    const auto& now = follower.recent();
+    ASSERT_TRUE (now.known);
+    EXPECT_EQ (now.changes, 1u);
+    EXPECT_EQ (now.candidate.entries[0], rast);
+    EXPECT_EQ (MaqamTimeline::absoluteSet (now.candidate, 0.0), absoluteSetOf (rast, d3));
+    EXPECT_GE (now.confidence, 0.63);
+}
 // One family on one tonic: the same jins from the tonic to its fourth, whatever lies above. Each row:
 // two maqamat as steps above a root (quarter tones), their roots (semitones above C) and tonics (quarter
 // tones above the root), and whether they are one family.
