@@ -84,22 +84,27 @@ void ScaleKeys::prepare (const Detect::ScaleEntry* entries, int numEntries)
         placeEnd.push_back ((int) places.size());
     }
 
+    // A degree's scatter seen from each bin, tabulated once for the semitone and the quarter-tone steps:
+    // bin b lies 5 (b - 5s) + 0.5 bins' worth of cents from step s, so every key reads the same two
+    // tables (the thousand keys' Gaussians were most of a timeline's cost).
+    static_assert (bins * binCents == 1200.0 && 50.0 / binCents == 5.0);
+    double scatter[2][bins];
+    for (int d = 0; d < bins; ++d)
+    {
+        const double apart = std::remainder ((d + 0.5) * binCents, 1200.0);
+        scatter[0][d] = gaussianPerCent (apart, semitoneSigmaCents);
+        scatter[1][d] = gaussianPerCent (apart, neutralSigmaCents);
+    }
     densities.assign ((size_t) masks.size() * bins, 0.0f);
     for (size_t k = 0; k < masks.size(); ++k)
     {
-        const int numDegrees = degreesIn (masks[k]);
+        const double perDegree = (1.0 - backgroundShare) / degreesIn (masks[k]);
         for (int b = 0; b < bins; ++b)
         {
-            const double x = (b + 0.5) * binCents;
             double density = backgroundShare / 1200.0;
             for (int s = 0; s < Detect::numSteps; ++s)
-            {
-                if (((masks[k] >> s) & 1u) == 0)
-                    continue;
-                const double sigma = s % 2 == 0 ? semitoneSigmaCents : neutralSigmaCents;
-                const double apart = std::remainder (x - 50.0 * s, 1200.0);
-                density += (1.0 - backgroundShare) / numDegrees * gaussianPerCent (apart, sigma);
-            }
+                if (((masks[k] >> s) & 1u) != 0)
+                    density += perDegree * scatter[s % 2][(b - 5 * s + 5 * Detect::numSteps) % bins];
             densities[k * bins + (size_t) b] = (float) std::log (density * binCents);
         }
     }

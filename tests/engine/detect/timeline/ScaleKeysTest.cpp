@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace scalekeystest
@@ -40,6 +41,38 @@ TEST (ScaleKeys, AStepTakesThePitchWithinAQuarterOfAToneOfIt)
             total += s;
         EXPECT_FLOAT_EQ (total, 1.0f) << row.what;
     }
+}
+
+// A key's pitches are its degrees, each as likely, a singer's scatter around each (18 c on a semitone
+// step, 25 c on a quarter-tone one) and a thin uniform background: checked bin by bin against that
+// mixture written out, for a scale of a semitone and a quarter-tone degree at every place on the grid.
+TEST (ScaleKeys, AKeysDensityIsItsDegreesScatterAndTheBackground)
+{
+    Detect::ScaleEntry entry;
+    entry.cents[0] = 0.0;
+    entry.cents[1] = 350.0;
+    entry.numDegrees = 2;
+    ScaleKeys keys;
+    keys.prepare (&entry, 1);
+    ASSERT_EQ (keys.numKeys(), Detect::numSteps);
+    for (int k = 0; k < keys.numKeys(); ++k)
+        for (int b = 0; b < ScaleKeys::bins; ++b)
+        {
+            const double x = (b + 0.5) * ScaleKeys::binCents;
+            double density = ScaleKeys::backgroundShare / 1200.0;
+            for (int s = 0; s < Detect::numSteps; ++s)
+                if ((keys.mask (k) >> s) & 1u)
+                {
+                    const double sigma =
+                        s % 2 == 0 ? ScaleKeys::semitoneSigmaCents : ScaleKeys::neutralSigmaCents;
+                    const double apart = std::remainder (x - 50.0 * s, 1200.0);
+                    density += (1.0 - ScaleKeys::backgroundShare) / 2.0 *
+                               std::exp (-0.5 * apart * apart / (sigma * sigma)) /
+                               (sigma * std::sqrt (2.0 * M_PI));
+                }
+            ASSERT_NEAR (keys.logDensity (k)[b], std::log (density * ScaleKeys::binCents), 1.0e-5)
+                << "key " << k << ", bin " << b;
+        }
 }
 
 TEST (ScaleKeys, StepsHoldingAShareOfThePitch)
