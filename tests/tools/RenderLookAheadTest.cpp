@@ -140,6 +140,58 @@ TEST (RenderLookAhead, EachWayIsExactlyTheEnginesOwn)
     }
 }
 
+// At other rates and in stereo (the channels mixed as the processor mixes them) the first pass's analyses are
+// still the render's own: the output is bit for bit the engine's given the centres of that mix.
+TEST (RenderLookAhead, FirstPassFollowsTheRenderAtAnyRateAndInStereo)
+{
+    struct Case
+    {
+        double rate;
+        bool stereo;
+    };
+    for (const auto c :
+         {Case{48000.0, false}, Case{22050.0, false}, Case{96000.0, false}, Case{44100.0, true}})
+    {
+        SCOPED_TRACE (juce::String (c.rate) + (c.stereo ? " Hz, stereo" : " Hz"));
+        std::vector<double> steps;
+        auto sung = NaturalTakes::bayatiPhrase (steps);
+        sung.resize (4);
+        VoiceWithTruth::Voice voice;
+        voice.vibratoCents = 80.0;
+        voice.vibratoHz = 6.0;
+        const auto left = VoiceWithTruth::phrase (c.rate, sung, 9, voice).samples;
+        std::vector<float> right = left, mono = left;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // The right channel another take (the voice 1 ms later, softer), so that one channel alone
+            // is not the mix.
+            right[i] = c.stereo ? (i >= 44 ? 0.5f * left[i - 44] : 0.0f) : left[i];
+            mono[i] = c.stereo ? 0.5f * (left[i] + right[i]) : left[i];
+        }
+        ScratchFolder dir;
+        const auto in = dir.file ("in.wav"), out = dir.file ("out.wav");
+        ASSERT_TRUE (write (in,
+                            c.stereo ? std::vector<std::vector<float>>{left, right}
+                                     : std::vector<std::vector<float>>{left},
+                            c.rate));
+        const auto r = run ({"-q", "--maqam", "Bayati", "--root", "D", "--natural", "100",
+                             in.getFullPathName(), out.getFullPathName()});
+        ASSERT_EQ (r.status, 0) << r.err;
+        const auto rendered = read (out);
+
+        BayatiRun engine;
+        engine.natural = 1.0f;
+        engine.sampleRate = c.rate;
+        PsolaShifter shifter;
+        const auto centres = lookAheadCentres (mono, c.rate, false);
+        shifter.setCentreSource (&centres);
+        auto expected = engine.correct (mono, shifter);
+        expected.resize (mono.size());
+        for (const auto& channel : rendered.channels)
+            EXPECT_TRUE (channel == expected);
+    }
+}
+
 // --natural-live with nothing to compare (Natural 0, however it is set) is refused, and nothing is written.
 TEST (RenderLookAhead, LiveCentresNeedNaturalAboveZero)
 {
