@@ -55,21 +55,24 @@ double spanMedian (const std::vector<TakeNotes::Reading>& r, const std::vector<b
     return r[(size_t) first].cents;
 }
 
-/** Where the mean of a cycle of readings before a point differs most from the mean of a cycle after it,
-    when that is a change of level (levelChangeCents; a vibrato's cycles differ by a few cents); -1 for none.
-    Readings that count toward no centre (glides) are left out of the means. */
+/** Where the mean of a cycle of readings before a point differs most from the mean of a cycle after it, half
+    a cycle away on either side (so that a slow move between two notes is not averaged into both), when that
+    is a change of level (levelChangeCents; a vibrato's cycles differ by a few cents); -1 for none. Readings
+    that count toward no centre (glides) are left out of the means. */
 int levelChange (const std::vector<TakeNotes::Reading>& r, const std::vector<bool>& glide,
                  const TakeNotes::Span& s, int cycle)
 {
-    if (s.last - s.first + 1 < 2 * cycle)
+    const int gap = cycle / 2, n = s.last - s.first + 1;
+    if (n < 2 * (cycle + gap) + gap)
         return -1;
     // Running sums of the readings in use, so that each cycle's mean costs two lookups.
-    std::vector<double> sum (1, 0.0), count (1, 0.0);
+    std::vector<double> sum (1, 0.0), count (1, 0.0), glided (1, 0.0);
     for (int k = s.first; k <= s.last; ++k)
     {
         const bool use = r[(size_t) k].voiced && !glide[(size_t) k];
         sum.push_back (sum.back() + (use ? r[(size_t) k].cents : 0.0));
         count.push_back (count.back() + (use ? 1.0 : 0.0));
+        glided.push_back (glided.back() + (glide[(size_t) k] ? 1.0 : 0.0));
     }
     const auto mean = [&] (int from, int to, double& m) // readings [from, to) of the span
     {
@@ -81,10 +84,14 @@ int levelChange (const std::vector<TakeNotes::Reading>& r, const std::vector<boo
     };
     int best = -1;
     double most = levelChangeCents;
-    for (int k = cycle; k + cycle <= s.last - s.first + 1; ++k)
+    // The first half cycle of a note is left out (a scoop into it), as are cycles within half a cycle of a
+    // glide, which hold its slow tail: a leap that reach has already split, not a change within the note.
+    for (int k = cycle + 2 * gap; k + cycle + gap <= n; ++k)
     {
         double before, after;
-        if (mean (k - cycle, k, before) && mean (k, k + cycle, after) && std::abs (after - before) > most)
+        if (glided[(size_t) std::min (n, k + cycle + 2 * gap)] == glided[(size_t) (k - cycle - 2 * gap)] &&
+            mean (k - cycle - gap, k - gap, before) && mean (k + gap, k + gap + cycle, after) &&
+            std::abs (after - before) > most)
         {
             most = std::abs (after - before);
             best = s.first + k;
