@@ -14,6 +14,22 @@ constexpr double reachPerDepth = 2.0, minReachCents = 60.0, maxReachCents = 90.0
 // The movement is let through from this share of a cycle into a note, all of it from a whole cycle: a fit
 // of less than about half a cycle still follows the vibrato (and whatever glide led into the note).
 constexpr double onsetFrom = 0.5;
+// A young note whose centre can be trusted before a whole cycle (below) keeps all of its movement, rising to
+// it over a tenth of a cycle.
+constexpr double trustedRise = 10.0;
+// The vibrato carried on through a change of note: the new note needs this share of a cycle of readings past
+// its glide, the fit across the change must explain the readings within carryRmsCents, the note before counts
+// up to where it strays carryCleanCents from its own fitted vibrato, and the new note from where its readings
+// keep within carryTailCents of the fit (the end of the glide still leans toward the note before).
+constexpr double carryMinShare = 0.08, carryRmsCents = 4.0, carryCleanCents = 8.0, carryTailCents = 6.0;
+// A trusted centre outlives a reading the fit cannot place (a stair of the tracker) for this share of a
+// cycle.
+constexpr double trustHold = 0.15;
+// The first note after a rest: fitted at vibrato rates of 4.5 to 8 Hz in steps of 0.5 once this share of a
+// cycle is heard, trusted within onsetRmsCents; a fit with at least onsetVibratoCents of depth is a vibrato
+// whose rate is taken, as measured once it has been heard over onsetMeasures of a cycle.
+constexpr double onsetShare = 0.6, onsetRmsCents = 3.0, onsetVibratoCents = 10.0, onsetMeasures = 0.8;
+constexpr int onsetRates = 8;
 // The fitted centre and the median agree within this (the median of half a cycle of a sinusoid lies 0.7 of
 // its depth from the centre).
 constexpr double agreementCents = 35.0;
@@ -46,6 +62,7 @@ void NoteCentre::prepare (double analysesPerSecond)
     cents.fill (0.0f);
     inNote.fill (0);
     glided.fill (0);
+    offModel.fill (1.0e3f);
     reset();
 }
 
@@ -76,6 +93,10 @@ void NoteCentre::startNote()
     crossingSign = 0;
     lastCrossing = -1.0;
     halfPeriods[0] = halfPeriods[1] = 0.0;
+    previousModelled = false;
+    trusted = trustedBefore = false;
+    cleanFrom = noteStart;
+    afterRest = false;
 }
 
 void NoteCentre::push (bool voiced, double pitchCents)
@@ -95,6 +116,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
     if (!noteOn)
     {
         startNote();
+        afterRest = true;
         centreCents = anchorCents = pitchCents;
     }
 
@@ -118,6 +140,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
     const auto slot = (size_t) (count % historySize);
     cents[slot] = (float) pitchCents;
     glided[slot] = gliding ? 1 : 0;
+    offModel[slot] = modelled ? (float) std::abs (pitchCents - predictedCents) : 1.0e3f;
     inNote[slot] = far || gliding ? 0 : 1;
     ++count;
 
@@ -127,8 +150,15 @@ void NoteCentre::push (bool voiced, double pitchCents)
         // this one (a trill's note is over soon after it is confirmed: without them its median would follow
         // the move back; the start of a glide would only mislead the centre).
         const int run = farRun;
+        // The vibrato to carry on is that of the last note heard for a whole cycle: a note that left it
+        // before a cycle (the end of a glide taken for a note) hands on its own note before.
+        const bool brief = (double) (count - noteStart) < periodAnalyses;
+        const bool wasModelled = brief ? previousModelled : modelled;
+        const std::int64_t wasStart = brief ? previousStart : noteStart;
         startNote();
-        noteStart = count - run;
+        previousModelled = wasModelled;
+        previousStart = wasStart;
+        noteStart = cleanFrom = count - run;
         for (std::int64_t k = noteStart; k < count; ++k)
         {
             const auto s = (size_t) (k % historySize);
@@ -146,7 +176,7 @@ void NoteCentre::push (bool voiced, double pitchCents)
     // A fit that strays from the median has been misled (by a glide into the note, or a part cycle of
     // something that is no sinusoid): the reading's own step until they agree again.
     const bool agreed = std::abs (centreCents - anchorCents) <= agreementCents;
-    isSettled = !far && !gliding && agreed && heard >= periodAnalyses / 3.0;
+    isSettled = !far && !gliding && ((agreed && heard >= periodAnalyses / 3.0) || trusted);
     if (!far)
         followCrossings (pitchCents - centreCents);
 
@@ -155,16 +185,29 @@ void NoteCentre::push (bool voiced, double pitchCents)
     // faster than over half a cycle, so that a return from an excursion is gentle.
     const double onset =
         std::clamp ((heard - onsetFrom * periodAnalyses) / ((1.0 - onsetFrom) * periodAnalyses), 0.0, 1.0);
-    const double wanted = !far && !gliding && agreed ? onset : 0.0;
-    keep = wanted < keep ? wanted : std::min (wanted, keep + 2.0 / periodAnalyses);
+    const double wanted = !far && !gliding && (agreed || trusted) ? (trusted ? 1.0 : onset) : 0.0;
+    keep = wanted < keep ? wanted : std::min (wanted, keep + (trusted ? trustedRise : 2.0) / periodAnalyses);
 }
 
 void NoteCentre::fitCentre()
 {
+    trusted = false;
+    // Until a whole cycle has been heard past the glide into the note, the young note's own fits.
+    const bool youngFit = (double) (count - cleanFrom) < periodAnalyses;
+    if (previousModelled && youngFit && fitAcrossChange())
+        return;
+    if (afterRest && youngFit && fitOnset())
+        return;
+    if (trustedBefore && youngFit && (double) (count - trustedAt) <= trustHold * periodAnalyses)
+    {
+        // A reading the fit cannot place yet (the tracker's stair, a wobble) does not undo a trusted centre.
+        trusted = true;
+        return;
+    }
     // Least squares of c + a cos(w t) + b sin(w t) over the note's readings of the last cycle, t = 0 at the
     // newest; the cosine and sine advance by rotation.
     const std::int64_t span =
-        std::min<std::int64_t> (count - noteStart, (std::int64_t) std::lround (periodAnalyses));
+        std::min<std::int64_t> (count - cleanFrom, (std::int64_t) std::lround (periodAnalyses));
     const double w = twoPi / periodAnalyses;
     const double cw = std::cos (w), sw = std::sin (w);
     double c = 1.0, s = 0.0;
@@ -280,4 +323,196 @@ void NoteCentre::followCrossings (double deviation)
     else
         lastCrossing = -1.0;
     crossingSign = side;
+}
+
+namespace
+{
+/** Solves the N x N system m x = m[.][N] (normal equations) by elimination with partial pivoting; false when
+    it is singular. */
+template <int N>
+bool solveNormal (const double (&m)[N][N + 1], double (&x)[N])
+{
+    double a[N][N + 1];
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j <= N; ++j)
+            a[i][j] = m[i][j];
+    for (int col = 0; col < N; ++col)
+    {
+        int pivot = col;
+        for (int r = col + 1; r < N; ++r)
+            if (std::abs (a[r][col]) > std::abs (a[pivot][col]))
+                pivot = r;
+        if (!(std::abs (a[pivot][col]) > 1e-9))
+            return false;
+        for (int j = 0; j <= N; ++j)
+            std::swap (a[col][j], a[pivot][j]);
+        for (int r = 0; r < N; ++r)
+            if (r != col)
+            {
+                const double f = a[r][col] / a[col][col];
+                for (int j = col; j <= N; ++j)
+                    a[r][j] -= f * a[col][j];
+            }
+    }
+    for (int i = 0; i < N; ++i)
+        x[i] = a[i][N] / a[i][i];
+    return true;
+}
+} // namespace
+
+bool NoteCentre::fitAcrossChange()
+{
+    // Least squares of c_before, c_now + a cos(w t) + b sin(w t): the two notes' centres and one vibrato that
+    // goes on through the change, over the new note's readings after its glide and the last cycle of the note
+    // before it up to where it left its vibrato's path.
+    const std::int64_t earliest = std::max (previousStart, count - historySize + 1);
+    std::int64_t oldEnd = noteStart;
+    while (oldEnd > earliest && offModel[(size_t) ((oldEnd - 1) % historySize)] > carryCleanCents)
+        --oldEnd;
+    const std::int64_t from = std::max (earliest, oldEnd - (std::int64_t) std::lround (periodAnalyses));
+    if (from >= oldEnd)
+        return false;
+    const double w = twoPi / periodAnalyses;
+    const double cw = std::cos (w), sw = std::sin (w);
+    const double origin = centreCents;
+    double x[4] = {};
+    double rms = 0.0, newCount = 0.0, oldCount = 0.0, lowest = 1e9, highest = -1e9;
+    // First the newest readings alone (the likeliest to be past the glide), then as far back as the readings
+    // keep to that fit.
+    const auto fewest = (std::int64_t) std::ceil (carryMinShare * periodAnalyses);
+    std::int64_t newFrom = std::max (noteStart, count - fewest);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        double m[4][5] = {};
+        double syy = 0.0;
+        newCount = oldCount = 0.0;
+        lowest = 1e9, highest = -1e9;
+        double c = 1.0, s = 0.0;
+        for (std::int64_t index = count - 1; index >= from; --index)
+        {
+            const auto slot = (size_t) (index % historySize);
+            const bool now = index >= noteStart;
+            if (inNote[slot] != 0 && (now ? index >= newFrom : index < oldEnd))
+            {
+                const double y = (double) cents[slot] - origin;
+                const double row[4] = {now ? 0.0 : 1.0, now ? 1.0 : 0.0, c, s};
+                for (int i = 0; i < 4; ++i)
+                {
+                    for (int j = 0; j < 4; ++j)
+                        m[i][j] += row[i] * row[j];
+                    m[i][4] += row[i] * y;
+                }
+                syy += y * y;
+                (now ? newCount : oldCount) += 1.0;
+                if (now)
+                    lowest = std::min (lowest, y), highest = std::max (highest, y);
+            }
+            const double nextC = c * cw + s * sw;
+            s = s * cw - c * sw;
+            c = nextC;
+        }
+        if (newCount < carryMinShare * periodAnalyses || oldCount < 0.5 * periodAnalyses ||
+            !solveNormal<4> (m, x))
+            return false;
+        double explained = 0.0;
+        for (int i = 0; i < 4; ++i)
+            explained += x[i] * m[i][4];
+        rms = std::sqrt (std::max (0.0, syy - explained) / (newCount + oldCount));
+        if (pass == 2)
+            break;
+        // The glide's end still leans toward the note before: the new note counts from where the readings
+        // have kept to the fit since.
+        c = 1.0, s = 0.0;
+        std::int64_t index = count - 1;
+        int strays = 0;
+        for (; index >= noteStart; --index)
+        {
+            const auto slot = (size_t) (index % historySize);
+            const bool stray = inNote[slot] != 0 && std::abs ((double) cents[slot] - origin -
+                                                              (x[1] + x[2] * c + x[3] * s)) > carryTailCents;
+            strays = stray ? strays + 1 : 0;
+            if (strays >= 2)
+            {
+                ++index;
+                break;
+            }
+            const double nextC = c * cw + s * sw;
+            s = s * cw - c * sw;
+            c = nextC;
+        }
+        newFrom = index + 1;
+    }
+    const double amplitude = std::hypot (x[2], x[3]);
+    const double reach = amplitude + carryRmsCents;
+    if (!(rms <= carryRmsCents) || x[1] < lowest - reach || x[1] > highest + reach ||
+        amplitude > maxReachCents)
+        return false;
+    centreCents = origin + x[1];
+    depthCents = amplitude;
+    centreFitted = true;
+    trusted = trustedBefore = true;
+    trustedAt = count;
+    return true;
+}
+
+bool NoteCentre::fitOnset()
+{
+    // A note with no vibrato before it to carry on (the first after a rest): c + a cos(w t) + b sin(w t) over
+    // all of its readings, at vibrato rates from 4.5 to 8 Hz (the assumed or last measured rate among them);
+    // the rate that leaves the least error is the note's. Trusted once it explains its readings closely over
+    // most of a cycle.
+    const std::int64_t span = count - noteStart;
+    double best = 1e9, bestCentre = 0.0, bestDepth = 0.0, bestPeriod = periodAnalyses;
+    const double origin = centreCents;
+    for (int candidate = 0; candidate <= onsetRates; ++candidate)
+    {
+        const double period = candidate == onsetRates ? periodAnalyses : rate / (4.5 + 0.5 * candidate);
+        if ((double) span < onsetShare * period || period < minPeriod || period > maxPeriod)
+            continue;
+        const double w = twoPi / period;
+        const double cw = std::cos (w), sw = std::sin (w);
+        double c = 1.0, s = 0.0, m[3][4] = {}, syy = 0.0, n = 0.0, lowest = 1e9, highest = -1e9;
+        for (std::int64_t k = 0; k < span; ++k)
+        {
+            const auto slot = (size_t) ((count - 1 - k) % historySize);
+            if (inNote[slot] != 0)
+            {
+                const double y = (double) cents[slot] - origin;
+                const double row[3] = {1.0, c, s};
+                for (int i = 0; i < 3; ++i)
+                {
+                    for (int j = 0; j < 3; ++j)
+                        m[i][j] += row[i] * row[j];
+                    m[i][3] += row[i] * y;
+                }
+                syy += y * y;
+                n += 1.0;
+                lowest = std::min (lowest, y), highest = std::max (highest, y);
+            }
+            const double nextC = c * cw + s * sw;
+            s = s * cw - c * sw;
+            c = nextC;
+        }
+        double x[3];
+        if (n < onsetShare * period || !solveNormal<3> (m, x) || x[0] < lowest || x[0] > highest)
+            continue;
+        const double rms =
+            std::sqrt (std::max (0.0, syy - (x[0] * m[0][3] + x[1] * m[1][3] + x[2] * m[2][3])) / n);
+        if (rms < best)
+            best = rms, bestCentre = x[0], bestDepth = std::hypot (x[1], x[2]), bestPeriod = period;
+    }
+    if (!(best <= onsetRmsCents) || bestDepth > maxReachCents)
+        return false;
+    centreCents = origin + bestCentre;
+    depthCents = bestDepth;
+    if (!periodMeasured && bestDepth >= onsetVibratoCents)
+    {
+        periodAnalyses = bestPeriod; // a plain tone fits any rate and says nothing of it
+        if ((double) span >= onsetMeasures * bestPeriod)
+            periodMeasured = true;
+    }
+    centreFitted = true;
+    trusted = trustedBefore = true;
+    trustedAt = count;
+    return true;
 }

@@ -18,8 +18,18 @@
     note's readings (80 cents), which the moves of a trill (readings between its two notes) cannot drag
     toward the other note.
 
+    A young note's centre is known sooner where the note's own readings allow it:
+    - after a change of note, the vibrato goes on through the change: one sinusoid with the centres of both
+      notes, fitted over the last cycle of the note before (up to where it left its vibrato's path) and the
+   new note's readings past its glide, gives the new centre from a few readings on;
+    - the first note after a rest is fitted at vibrato rates of 4.5 to 8 Hz, and the rate that explains it
+      best is taken (the rate of a note with vibrato, heard over most of a cycle, counts as measured);
+    - either is trusted only while it explains the readings within a few cents; a glide's end, an ornament or
+      a voice that does not go on with its vibrato leaves the note to the rules below.
+
     weight() is 0 (correct as before, every reading onto its own step) and rises to 1 (keep the movement):
-    - from half a cycle into a note to a whole cycle, once the fitted centre agrees with the median;
+    - at once (over a tenth of a cycle) while a young note's centre is trusted as above;
+    - else from half a cycle into a note to a whole cycle, once the fitted centre agrees with the median;
     - never while a reading lies beyond the vibrato's reach: a trill's or mordent's other note, a leap or a
       scoop. It falls at once;
     - a reading that stays there for 30 ms is a new note: the centre starts again from it, so that no note
@@ -60,6 +70,10 @@ public:
 private:
     void startNote();
     void fitCentre();
+    /** A young note's centre from the vibrato carried on from the note before; false when untrusted. */
+    bool fitAcrossChange();
+    /** The first note after a rest at the vibrato rate that fits it best; false when it is not trusted. */
+    bool fitOnset();
     double medianOfNote() const;
     void followCrossings (double deviation);
 
@@ -81,6 +95,7 @@ private:
     int voicedRun = 0;                              ///< voiced readings in a row
     int glideSpan = 2;                              ///< readings over which a glide is judged
     std::array<std::uint8_t, historySize> glided{}; ///< reading moved faster than a vibrato can
+    std::array<float, historySize> offModel{};      ///< cents from the note's fitted vibrato; 1000 when none
     bool modelled = false;         ///< the last fit (over a whole cycle) predicts the next reading
     double predictedCents = 0.0;   ///< the fit's centre and sinusoid one reading ahead
     double modelReachCents = 35.0; ///< how far from the prediction a reading is still the vibrato
@@ -92,4 +107,11 @@ private:
     int crossingSign = 0;       ///< side of the centre last seen beyond the hysteresis
     double lastCrossing = -1.0; ///< reading index of the last crossing, -1 for none in this note
     double halfPeriods[2] = {0.0, 0.0};
+    std::int64_t previousStart = 0; ///< first reading of the note before this one, when it changed into it
+    bool previousModelled = false;  ///< that note's vibrato was modelled when it changed into this one
+    bool trusted = false;           ///< the centre comes from a trusted fit of a young note
+    bool trustedBefore = false;     ///< such a fit has been trusted in this note
+    std::int64_t trustedAt = 0;     ///< when it was last trusted
+    bool afterRest = false;         ///< the note began after a rest, with no note before it to carry on
+    std::int64_t cleanFrom = 0;     ///< the note's first reading past the glide into it (as far as known)
 };

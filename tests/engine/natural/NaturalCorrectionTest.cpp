@@ -141,6 +141,36 @@ TEST (NaturalCorrection, PhrasesKeepTheirMovementAndLandTheirCentres)
             EXPECT_NEAR (NaturalMeasure::mean (corrected), 0.0, 2.0) << "sung " << NaturalMeasure::mean (in);
         }
 
+        // Young notes, from their first cycle on: a note sung after a rest, and short notes after a glide (up
+        // a fourth, down a tone), measured over the cycle that starts 0.1 s after the glide (the
+        // note after a rest: 0.15 s after it starts). The whole vibrato passes around a centre on the step
+        // there: the centre is known before a whole cycle of the note has been heard.
+        struct Young
+        {
+            const char* name;
+            std::vector<std::pair<double, double>> notes; // cents above D4, seconds
+            double fromSeconds;                           // after the measured note's own pitch is reached
+            double stepCents;
+        };
+        const Young youngNotes[] = {
+            {"after a rest", {{665.0, 0.35}}, 0.15, 700.0},
+            {"a fourth up", {{30.0, 0.6}, {460.0, 0.4}}, 0.1, 500.0},
+            {"a tone down", {{530.0, 0.6}, {335.0, 0.4}}, 0.1, 300.0},
+        };
+        for (const auto& y : youngNotes)
+        {
+            SCOPED_TRACE (y.name);
+            const Sung sung (y.notes, 40.0, 6.0);
+            const auto input = sung.voice();
+            const auto out = run.correct (input);
+            const double from = (double) sung.noteStarts.back() / rate + y.fromSeconds, to = from + cycle;
+            const auto in = correctedCents (input, from, to, y.stepCents);
+            const auto corrected = correctedCents (out, from, to, y.stepCents);
+            EXPECT_GE (NaturalMeasure::spread (corrected) / NaturalMeasure::spread (in), 0.9)
+                << NaturalMeasure::spread (corrected) << " c of " << NaturalMeasure::spread (in) << " c";
+            EXPECT_NEAR (NaturalMeasure::mean (corrected), 0.0, 2.0) << "sung " << NaturalMeasure::mean (in);
+        }
+
         // An onset: before a cycle has been heard the note is corrected as before, onto its step (its first
         // cycle's mean within 10 cents: the tracker's first 30 ms pass as sung), not left 25 cents sharp,
         // where it was sung, until the centre is known.
