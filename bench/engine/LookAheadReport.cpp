@@ -187,6 +187,35 @@ void naturalLookAhead (benchmark::State& state)
             std::printf ("\n");
         }
 
+        // The melody's glides settle exponentially (2 % of the interval left after 0.25 s), so a note's
+        // written pitch is not the centre of what is sung over it: only whether a sung note is cut in two is
+        // counted.
+        std::printf (
+            "\nNotes found in a random melody (60 s, notes of 0.2-0.8 s at any pitch from 110 to 520 Hz, "
+            "joined by glides,\nphrases of seven): sung notes, notes found (glides and breaks between "
+            "them count), sung notes cut in two:\n");
+        for (const Vibrato v : {Vibrato{25.0, 5.0}, Vibrato{40.0, 6.0}, Vibrato{60.0, 7.0}})
+        {
+            VoiceWithTruth::Voice voice;
+            voice.vibratoCents = 2.0 * v.depthCents;
+            voice.vibratoHz = v.hz;
+            const auto take = VoiceWithTruth::randomMelody (rate, 60.0, 3, voice);
+            const auto centres = lookAheadCentres (take.samples, rate, false);
+            const double hop = std::lround (0.003 * rate);
+            int split = 0;
+            for (const auto& n : take.notes)
+            {
+                // The pieces found over the sung note's middle (30 ms in from either end).
+                const int from = (int) (n.start / hop) + 10, to = (int) (n.end / hop) - 10;
+                int pieces = 0;
+                for (const auto& f : centres.notes())
+                    pieces += std::min (to, f.last) - std::max (from, f.first) > 5 ? 1 : 0;
+                split += pieces > 1 ? 1 : 0;
+            }
+            std::printf ("  +-%2.0f c at %.0f Hz: %zu sung, %zu found, %d cut in two\n", v.depthCents, v.hz,
+                         take.notes.size(), centres.notes().size(), split);
+        }
+
         std::printf ("\nOrnaments (sung 10 c sharp, trills 8 Hz): contour correlation, depth kept\n");
         const NaturalTakes::Ornament ornaments[] = {
             NaturalTakes::trill (rate, 14, 16, 8.0, 1.0, 10.0),
