@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,13 +146,48 @@ const double rootD = NaturalTakes::rootD();
 struct ReadingObserver : PsolaShifter::AnalysisObserver
 {
     std::vector<Reading> readings;
+    std::vector<double> targetHz; ///< the target rule's pitch after each analysis; 0 when unvoiced
     void analysed (const PsolaShifter& s, std::int64_t newest) noexcept override
     {
         const auto& tracker = s.periodTracker();
         readings.push_back (
             {(long long) newest + 1, tracker.fullWindow, tracker.outputValid, rate / tracker.outputPeriod});
+        targetHz.push_back (s.isVoiced() ? s.targetHz() : 0.0);
     }
 };
+
+/** With MIRVANE_NOISE_NOTES set: one line per note, to find where a note centre goes wrong. The engine's
+    readings whose window lies in the measured stretch (less the latency): how many were valid, their median
+    and extremes off the truth, and the targets chosen. */
+void printNote (size_t k, const VoiceWithTruth::Take& take, const ReadingObserver& observer, size_t start,
+                size_t end, double stepHz, double outCents)
+{
+    std::vector<double> off, targets;
+    int all = 0;
+    for (size_t i = 0; i < observer.readings.size(); ++i)
+    {
+        const auto& r = observer.readings[i];
+        if (r.written - r.window < (long long) start || r.written > (long long) end)
+            continue;
+        ++all;
+        if (!r.valid)
+            continue;
+        off.push_back (1200.0 * std::log2 (r.hz / take.notes[k].hz));
+        targets.push_back (observer.targetHz[i] > 0.0 ? 1200.0 * std::log2 (observer.targetHz[i] / stepHz)
+                                                      : 1e9);
+    }
+    std::vector<double> sorted = off;
+    std::sort (sorted.begin(), sorted.end());
+    const auto at = [&] (double q)
+    { return sorted.empty() ? 0.0 : sorted[(size_t) (q * (sorted.size() - 1))]; };
+    const auto offStep =
+        (int) std::count_if (targets.begin(), targets.end(), [] (double t) { return std::abs (t) > 0.5; });
+    std::printf (
+        "  note %2zu %6.1f Hz sung %+5.1f c, %.2f s: out %+6.2f c | readings %3zu/%3d valid, off truth "
+        "min %+6.1f median %+5.1f max %+6.1f | targets off the step %d\n",
+        k, stepHz, 1200.0 * std::log2 (take.notes[k].hz / stepHz), (double) (end - start) / rate, outCents,
+        off.size(), all, at (0.0), at (0.5), at (1.0), offStep);
+}
 
 /** Corrects the phrase with the processor's defaults (amount 100 %, speed 90: 5 ms); returns the worst
     note-centre error of the output in cents, and scores the engine's own readings. */
@@ -187,7 +223,11 @@ double worstNoteCentre (const VoiceWithTruth::Take& take, const std::vector<doub
         const size_t end = n.end + (size_t) s.latencySamples() - (size_t) (0.05 * rate);
         const double hz =
             PitchMeasure::peakHz (out, start, end - start, rate, 0.8 * stepHz[k], 1.25 * stepHz[k]);
-        worst = std::max (worst, std::abs (PitchMeasure::cents (hz, stepHz[k])));
+        const double cents = PitchMeasure::cents (hz, stepHz[k]);
+        worst = std::max (worst, std::abs (cents));
+        if (rules && std::getenv ("MIRVANE_NOISE_NOTES") != nullptr)
+            printNote (k, take, observer, start - (size_t) s.latencySamples(),
+                       end - (size_t) s.latencySamples(), stepHz[k], cents);
     }
     return worst;
 }
@@ -221,6 +261,9 @@ void trackerInNoise (benchmark::State& state)
                     Errors melodyErrors, phraseErrors;
                     score (melody, trackAlone (melody.samples, lowLatency, rules, changes),
                            lowLatency ? 0 : 132, melodyErrors);
+                    if (rules && std::getenv ("MIRVANE_NOISE_NOTES") != nullptr)
+                        std::printf ("%s, %s latency, the phrase's notes:\n", c.name,
+                                     lowLatency ? "low" : "normal");
                     const double worst = worstNoteCentre (phrase, stepHz, lowLatency, rules, phraseErrors);
                     std::printf ("%-12s %-6s %-6s | %6d %7.2f %7.2f %8d %8.2f | %8d %9.2f %8u\n", c.name,
                                  lowLatency ? "low" : "normal", rules ? "on" : "off", melodyErrors.valid,

@@ -196,7 +196,10 @@ void PeriodTracker::analyse (const float* buffer, long long mask, long long writ
     // measures the period and proves that there is one.
     double measured = candidates[chosen].period, evidence = candidates[chosen].score;
     if (noiseRules)
+    {
         measureOverMultiple (candidates, numCandidates, chosen, measured, evidence);
+        measureOverLongerLags (window, windowEnergy, candidates[chosen].score, measured);
+    }
     const double period = std::min (std::max (measured, periodFloor), periodCeiling);
     const double score = evidence;
 

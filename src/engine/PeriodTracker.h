@@ -10,8 +10,9 @@
     A coarse difference-function search runs on a DC-blocked copy decimated to about 11 kHz;
     up to six candidates are then refined on the full-rate input. Voicing has hysteresis,
     octave errors and sudden jumps are guarded against, and the output is smoothed. In noise and
-    breath, a whole fraction of the chosen period that scores nearly as well wins over it (the noise
-    rules, PeriodTrackerNoiseRules.cpp; noiseRules = false leaves them out).
+    breath, a whole fraction of the chosen period that scores nearly as well wins over it, and the
+    period is measured over several periods (the noise rules, PeriodTrackerNoiseRules.cpp;
+    noiseRules = false leaves them out).
 
     All periods are in full-rate samples unless marked as decimated. prepare() allocates;
     pushSample() and analyse() never do. Members are public: the owner writes lowLatency and
@@ -55,7 +56,8 @@ struct PeriodTracker
     enum class NoiseRule
     {
         none,
-        shorterPeriod ///< a whole fraction of the period scored nearly as well, so it won (or ended a hold)
+        shorterPeriod, ///< a whole fraction of the period scored nearly as well, so it won (or ended a hold)
+        longerLags     ///< the period was measured again over whole multiples of itself
     };
     // Diagnostics for tests and reports; never saved, never shown to hosts.
     NoiseRule lastNoiseRule = NoiseRule::none; ///< the rule that changed the last analysis
@@ -154,7 +156,12 @@ private:
     void measureOverMultiple (const Candidate* candidates, int numCandidates, int chosen, double& period,
                               double& score) const;
 
-    /** Counts an analysis the noise rules changed. */
+    /** Breath rule: where the score shows noise (normal latency only), period is measured again over the
+        longest whole multiple of itself (2 .. 5, within the window's length) that still repeats about as well
+        and agrees with it; score is the period's own. (PeriodTrackerNoiseRules.cpp) */
+    void measureOverLongerLags (const float* window, double windowEnergy, double score, double& period);
+
+    /** Counts an analysis the noise rules changed (once, whichever rules changed it). */
     void noteNoiseRule (NoiseRule rule);
 
     /** inputCopy = the newest inputCopySize samples of the owner's ring, oldest first. */

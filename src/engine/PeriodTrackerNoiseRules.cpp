@@ -48,6 +48,26 @@ constexpr double breathFractionTolerance = 0.05;
 // tone they differ by less than 0.01).
 constexpr double clearlyBetter = 0.03;
 
+// Noise shifts the dip of a period by about as many samples at a multiple of the period as at the period
+// itself (the same window, the same noise), so a period measured over k periods is more precise. In breath
+// 10 dB below the voice a period alone was 6 cents off (RMS, normal latency), 4 over three periods and 3 over
+// five, and for tens of milliseconds at a time 30 cents off, which moved whole short notes. The lag stays
+// within the window's length (a measure over k periods is (k - 1) / 2 periods older). Only where
+// the score shows noise: a clean voice measures its period well enough over one, and its vibrato and glides
+// move over a longer lag.
+constexpr double noisyScore = 0.03;
+// A multiple repeats about as well as the period in noise; a voice that moves (a glide, an onset) repeats
+// worse the longer the lag, and is measured over the periods that still repeat: those that score at most half
+// as much again as the period. (Allowing more, the clean sung voice's glides were measured over multiples
+// too; allowing 0.1 more, breath's worst note came out at 2.5 cents instead of 8.)
+constexpr double multipleScoreRatio = 1.5;
+// The multiple agrees with the period within what noise can move it (34 cents).
+constexpr double multipleAgreement = 0.02;
+constexpr int longestMultiple = 5;
+// The voice sounds over the whole lag about as loud as in the window (within 10 %): at an onset the lag
+// reaches back into silence, and a steady tone's first analyses are then left as they were.
+constexpr double levelAgreement = 0.1;
+
 bool withinBreathMargin (double fractionDepth, double fractionScore, double depth, double score)
 {
     return score >= noiseFloor && fractionDepth <= depth + breathMargin &&
@@ -156,8 +176,39 @@ void PeriodTracker::measureOverMultiple (const Candidate* candidates, int numCan
     }
 }
 
+void PeriodTracker::measureOverLongerLags (const float* window, double windowEnergy, double score,
+                                           double& period)
+{
+    // Low latency listens to two and a half periods so that it follows quickly; over longer lags it measured
+    // glides as they were (gross errors in breath 0.97 -> 1.26 %).
+    if (lowLatency || score < noisyScore)
+        return;
+    const double longestLag =
+        std::min ((double) fullWindow, (double) ((lagMax + 1) * decimation - refineSteps - 2));
+    double measured = period;
+    for (int k = 2; k <= longestMultiple && k * measured <= longestLag; ++k)
+    {
+        double cross = 0.0, lagEnergy = 0.0;
+        stridedWindow.lagSums ((int) std::lround (k * measured), cross, lagEnergy);
+        if (std::abs (lagEnergy / windowEnergy - 1.0) > levelAgreement)
+            break;
+        // From the last measure, which is closer than the period alone: the walk downhill is short.
+        double lag = 0.0, lagScore = 1.0;
+        fineEval (window, windowEnergy, k * measured, lag, lagScore);
+        if (std::abs (lag / (k * period) - 1.0) > multipleAgreement || lagScore > multipleScoreRatio * score)
+            break;
+        measured = lag / k;
+    }
+    if (measured != period)
+    {
+        period = measured;
+        noteNoiseRule (NoiseRule::longerLags);
+    }
+}
+
 void PeriodTracker::noteNoiseRule (NoiseRule rule)
 {
+    if (lastNoiseRule == NoiseRule::none)
+        ++noiseRuleChanges;
     lastNoiseRule = rule;
-    ++noiseRuleChanges;
 }

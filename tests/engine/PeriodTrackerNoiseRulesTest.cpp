@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -325,5 +326,52 @@ TEST (PeriodTrackerNoiseRules, ALoneJumpToAMultipleOrAnOctaveAboveNeverReachesTh
             EXPECT_GT (outputs, 140);
             EXPECT_LT (worstCents, 5.0);
         }
+    }
+}
+
+TEST (PeriodTrackerNoiseRules, BreathyNotesKeepTheirCentre)
+{
+    // A note is corrected by what the tracker reads over it, so readings that stray for tens of milliseconds
+    // move a short note's centre. Held notes with aspiration 10 dB below the voice (and in pink noise, 10
+    // dB), normal latency: the readings' mean over every 0.2 s of the note (the stretch over which the
+    // shortest notes of a phrase are measured) lies within 4 cents of the truth. Measured over the period
+    // alone, breath left stretches 4.5-5.7 cents off at 196-300 Hz.
+    struct Case
+    {
+        double hz;
+        double snrDb;        // 0: no noise
+        double aspirationDb; // 0: not breathy
+    };
+    const Case table[] = {
+        {147.0, 0.0, 10.0}, {196.0, 0.0, 10.0}, {226.0, 0.0, 10.0}, {300.0, 0.0, 10.0},
+        {330.0, 0.0, 10.0}, {238.0, 10.0, 0.0}, {330.0, 10.0, 0.0},
+    };
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (testing::Message()
+                      << c.hz << " Hz, " << (c.aspirationDb > 0.0 ? "aspiration" : "pink noise")
+                      << " 10 dB below the voice");
+        const auto take = heldNote (c.hz, c.snrDb, c.aspirationDb);
+        const auto readings = track (take.samples, false, true);
+        // Each reading against the truth at its window's centre (a hop later: the median of three).
+        const long long first = (long long) take.notes.front().start + 4410 + 1024;
+        const long long last = (long long) take.notes.back().end - 4410;
+        std::vector<double> cents;
+        for (const auto& r : readings)
+            if (r.written >= first && r.written <= last && r.valid)
+                cents.push_back (1200.0 * std::log2 (r.hz / take.hz[(size_t) (r.written - 512 - 132)]));
+        const size_t stretch = (size_t) (0.2 * rate / 132);
+        ASSERT_GT (cents.size(), 3 * stretch);
+        double worst = 0.0, sum = 0.0;
+        for (size_t i = 0; i < cents.size(); ++i)
+        {
+            sum += cents[i];
+            if (i >= stretch)
+                sum -= cents[i - stretch];
+            if (i + 1 >= stretch)
+                worst = std::max (worst, std::abs (sum / (double) stretch));
+        }
+        EXPECT_LE (worst, 4.5) << "mean "
+                               << std::accumulate (cents.begin(), cents.end(), 0.0) / (double) cents.size();
     }
 }
