@@ -12,6 +12,7 @@
 #include "engine/detect/TrackedDetection.h"
 
 #include "ParallelFor.h"
+#include "RocArea.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,6 +40,7 @@ struct Outcome
 {
     bool answered = false, tonicRight = false, setTop1 = false, setTop3 = false, bothTop1 = false;
     bool uncertain = false;
+    double tonicConfidence = 0.0;
     double tuningErrorCents = 0.0; // where the tonic is right
     // How far the notes as sung sit from the true grid on average: the scatter's own mean, by duration
     // and with each degree's mean counting once. No estimate from the audio can know better.
@@ -110,6 +112,7 @@ Outcome run (const Take& take)
     o.answered = true;
     o.uncertain = result.uncertain || result.scaleIncomplete;
     const auto& best = result.candidates[0];
+    o.tonicConfidence = best.tonicConfidence;
     const double truePitchClass = pitchClass (take.spec.tonicHz);
     const double tonicError = circularCents (best.tonicCents, truePitchClass);
     o.tonicRight = std::abs (tonicError) <= 25.0;
@@ -152,13 +155,22 @@ struct Summary
     int sungWithin3 = 0;     // takes whose notes, by duration, average within 3 c of the true grid
     int nearSungWithin3 = 0; // right tonics whose tuning is within 3 c of that average
     double maxTuningError = 0.0, audioSeconds = 0.0;
+    double medianTuningError = 0.0; // of right tonics, cents
+    double tonicAuc = 0.5; // of the tonic's confidence for a right tonic, over the answers (0.5: all right)
 };
 
 Summary summarise (const std::vector<Outcome>& outcomes)
 {
     Summary s;
+    std::vector<double> confidence;
+    std::vector<bool> right;
     for (const auto& o : outcomes)
     {
+        if (o.answered) // a take left unanswered is no answer to rank
+        {
+            confidence.push_back (o.tonicConfidence);
+            right.push_back (o.tonicRight);
+        }
         ++s.takes;
         s.audioSeconds += o.audioSeconds;
         s.answered += o.answered;
@@ -176,6 +188,13 @@ Summary summarise (const std::vector<Outcome>& outcomes)
             s.maxTuningError = std::max (s.maxTuningError, std::abs (o.tuningErrorCents));
         }
     }
+    s.tonicAuc = rocArea (confidence, right);
+    std::vector<double> tuning;
+    for (const auto& o : outcomes)
+        if (o.tonicRight)
+            tuning.push_back (std::abs (o.tuningErrorCents));
+    std::sort (tuning.begin(), tuning.end());
+    s.medianTuningError = tuning.empty() ? 0.0 : tuning[tuning.size() / 2];
     return s;
 }
 
@@ -191,14 +210,15 @@ void print (const char* name, const Summary& s, double wallSeconds)
     auto pct = [&s] (int n) { return 100.0 * n / std::max (1, s.takes); };
     std::printf (
         "%-26s %4d takes %6.1f min | answered %5.1f%% | tonic %5.1f%% | set top-1 %5.1f%% top-3 %5.1f%% | "
-        "set+tonic %5.1f%% | tuning within 3 c %5.1f%% of right tonics (max %.1f c), within 3 c of the "
+        "set+tonic %5.1f%% | tuning median %.1f c, within 3 c %5.1f%% of right tonics (max %.1f c), within 3 "
+        "c of the "
         "sung mean %5.1f%% | sung mean within 3 c %5.1f%% | uncertain %5.1f%%, wrong tonic not marked "
         "uncertain "
-        "%5.1f%% | %.1f s\n",
+        "%5.1f%% | AUC tonic %.3f | %.1f s\n",
         name, s.takes, s.audioSeconds / 60.0, pct (s.answered), pct (s.tonic), pct (s.top1), pct (s.top3),
-        pct (s.both), 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError,
+        pct (s.both), s.medianTuningError, 100.0 * s.tuningWithin3 / std::max (1, s.tonic), s.maxTuningError,
         100.0 * s.nearSungWithin3 / std::max (1, s.tonic), pct (s.sungWithin3), pct (s.uncertain),
-        pct (s.wrongAndCertain), wallSeconds);
+        pct (s.wrongAndCertain), s.tonicAuc, wallSeconds);
 }
 } // namespace
 

@@ -114,3 +114,43 @@ TEST (RenderAutoMaqam, LearntIntonationMovesTheTargetsToTheSungSteps)
     EXPECT_EQ (alone.status, 2);
     EXPECT_NE (alone.err.find ("needs --maqam auto"), std::string::npos) << alone.err;
 }
+
+// A take with little steady pitch (about 6 s, so the evidence alone keeps every confidence under the
+// bar) is answered but uncertain: --maqam auto refuses it with the reason and exits 2, leaving no
+// OUTPUT, unless --min-confidence lowers the bar.
+TEST (RenderAutoMaqam, RefusesAnUncertainAnswerUnlessTheBarIsLowered)
+{
+    RenderTestFiles::ScratchFolder folder;
+    const double rate = 44100.0, tonicHz = 196.0;
+    const double degrees[] = {0, 100, 400, 500, 700, 500, 400, 100, 0, 400, 0};
+    std::vector<float> take;
+    for (double cents : degrees)
+    {
+        const double hz = tonicHz * std::exp2 (cents / 1200.0);
+        const int n = (int) (0.62 * rate);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin (2.0 * M_PI * h * hz * t) / h;
+            const double fade = std::min (1.0, std::min (i, n - i) / (0.01 * rate));
+            take.push_back ((float) (0.2 * v * fade));
+        }
+    }
+    take.resize (take.size() + (size_t) (0.5 * rate), 0.0f);
+    ASSERT_TRUE (RenderTestFiles::write (folder.file ("short.wav"), {take}, rate));
+
+    const auto refused =
+        RenderTestFiles::run ({"--maqam", "auto", folder.file ("short.wav").getFullPathName(),
+                               folder.file ("out.wav").getFullPathName()});
+    EXPECT_EQ (refused.status, 2) << refused.err;
+    EXPECT_NE (refused.err.find ("--min-confidence lowers the bar"), std::string::npos) << refused.err;
+    EXPECT_FALSE (folder.file ("out.wav").exists());
+
+    const auto lowered = RenderTestFiles::run ({"--maqam", "auto", "--min-confidence", "0",
+                                                folder.file ("short.wav").getFullPathName(),
+                                                folder.file ("out2.wav").getFullPathName()});
+    EXPECT_EQ (lowered.status, 0) << lowered.err;
+    EXPECT_TRUE (folder.file ("out2.wav").exists());
+}

@@ -5,6 +5,7 @@
 #include "engine/detect/MaqamDetector.h"
 
 #include "../ParallelFor.h"
+#include "../RocArea.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -94,35 +95,6 @@ std::vector<Outcome> evaluateAll (const std::vector<RealData::Recording>& record
     return out;
 }
 
-/** Area under the ROC curve of score for label (ties count half): the chance that a right answer
-    scores above a wrong one. */
-double auc (const std::vector<double>& score, const std::vector<bool>& label)
-{
-    std::vector<size_t> order (score.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return score[a] < score[b]; });
-    double rankSum = 0.0, positives = 0.0;
-    for (size_t i = 0; i < order.size();)
-    {
-        size_t j = i;
-        while (j < order.size() && score[order[j]] == score[order[i]])
-            ++j;
-        const double rank = 0.5 * (double) (i + j - 1) + 1.0;
-        for (size_t k = i; k < j; ++k)
-            if (label[order[k]])
-            {
-                rankSum += rank;
-                positives += 1.0;
-            }
-        i = j;
-    }
-    const double negatives = (double) score.size() - positives;
-    if (positives == 0.0 || negatives == 0.0)
-        return 0.5;
-    return (rankSum - positives * (positives + 1.0) / 2.0) / (positives * negatives);
-}
-
 const char* conditionName (Condition c)
 {
     switch (c)
@@ -178,7 +150,8 @@ void printSummary (const char* name, const std::vector<const Outcome*>& of)
             tuning.push_back (e);
         tonicScore.push_back (o->tonicConfidence);
         tonicLabel.push_back (o->tonicRight);
-        maqamScore.push_back (o->maqamConfidence);
+        // Both right is what the combined confidence estimates (the maqam's own is given the tonic).
+        maqamScore.push_back (o->confidence);
         maqamLabel.push_back (o->lenient && o->tonicRight);
     }
     std::sort (tuning.begin(), tuning.end());
@@ -191,7 +164,7 @@ void printSummary (const char* name, const std::vector<const Outcome*>& of)
         "final-note rule %5.1f%%\n",
         name, of.size(), 100.0 * answered / n, 100.0 * tonic / n, 100.0 * dominant / n, 100.0 * strict / n,
         100.0 * lenient / n, 100.0 * jointStrict / n, 100.0 * jointLenient / n, median,
-        auc (tonicScore, tonicLabel), auc (maqamScore, maqamLabel), 100.0 * uncertain / n,
+        rocArea (tonicScore, tonicLabel), rocArea (maqamScore, maqamLabel), 100.0 * uncertain / n,
         100.0 * certainRight / std::max (1, certain), below50, 100.0 * finalRule / n);
 }
 
@@ -202,7 +175,7 @@ void printBands (const std::vector<const Outcome*>& of)
     for (const auto* o : of)
     {
         const int t = std::clamp ((int) (o->tonicConfidence * bands), 0, bands - 1);
-        const int m = std::clamp ((int) (o->maqamConfidence * bands), 0, bands - 1);
+        const int m = std::clamp ((int) (o->confidence * bands), 0, bands - 1);
         ++count[0][t];
         right[0][t] += o->tonicRight;
         ++count[1][m];

@@ -143,7 +143,8 @@ int main (int argc, char** argv)
         else if (a == "--sweep" && i + 1 < argc)
         {
             // NAME=v1,v2,... of phraseEndings (rest), lowEndings (low), finalNote (final), rangeBottom
-            // (range), confidenceSpread (spread)
+            // (range), confidenceSpread (spread); the confidence's cue weights (cfit, cevidence, crange,
+            // csung, cfinal), and sungTonicShare (sungshare)
             const std::string spec = argv[++i];
             const auto eq = spec.find ('=');
             const std::string name = spec.substr (0, eq);
@@ -173,6 +174,22 @@ int main (int argc, char** argv)
                             d.tonicWeights.finalNote = v;
                         else if (name == "spread")
                             d.confidenceSpread = v;
+                        else if (name == "cfit")
+                            d.confidenceWeights.scaleFit = v;
+                        else if (name == "cevidence")
+                            d.confidenceWeights.tonicEvidence = v;
+                        else if (name == "crange")
+                            d.confidenceWeights.rangeBottom = v;
+                        else if (name == "csung")
+                            d.confidenceWeights.sungTonic = v;
+                        else if (name == "cfinal")
+                            d.confidenceWeights.finalNote = v;
+                        else if (name == "sungshare")
+                            d.sungTonicShare = v;
+                        else if (name == "tvotes")
+                            d.tuningTonicVotes = v;
+                        else if (name == "tpitch")
+                            d.tuningFromPitch = v > 0.5;
                     };
                     grown.push_back (base);
                 }

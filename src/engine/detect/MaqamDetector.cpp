@@ -377,6 +377,13 @@ void MaqamDetector::publishRound()
             // the share of the candidates whose tonic lies within 25 cents of this one's; that the maqam
             // is right, this candidate's share among those. Both shrink while evidence is short, and
             // the maqam's with a poor scale fit.
+            roundPitchTotal = roundTonicTotal = roundPriorMost = 0.0;
+            for (int b = 0; b < bins; ++b)
+            {
+                roundPitchTotal += roundPitch[(size_t) b];
+                roundTonicTotal += roundTonic[(size_t) b];
+                roundPriorMost = std::max (roundPriorMost, (double) roundPrior[(size_t) b]);
+            }
             double weight[Detect::maxEntries], total = 0.0;
             for (int i = 0; i < numGroups; ++i)
             {
@@ -398,7 +405,8 @@ void MaqamDetector::publishRound()
                 }
                 const double fit =
                     std::clamp (groupBest[(size_t) order[i]].correlation / fullFitCorrelation, 0.0, 1.0);
-                c.tonicConfidence = std::clamp (r.evidence * sameTonic / total, 0.0, 1.0);
+                c.tonicConfidence =
+                    std::clamp (r.evidence * tonicAgreement (c.tonicCents, sameTonic / total), 0.0, 1.0);
                 c.maqamConfidence =
                     std::clamp (r.evidence * fit * weight[i] / std::max (sameTonic, 1.0e-300), 0.0, 1.0);
                 if (i == 0 && r.scaleIncomplete)
@@ -409,6 +417,46 @@ void MaqamDetector::publishRound()
         }
     }
     published = r;
+}
+
+double MaqamDetector::tonicAgreement (double tonicCents, double scaleShare) const
+{
+    const auto& w = confidenceWeights;
+    auto near = [tonicCents] (const std::vector<float>& h)
+    {
+        double m = 0.0;
+        for (long long b = (long long) std::ceil (tonicCents - 25.0);
+             b <= (long long) std::floor (tonicCents + 25.0); ++b)
+            m += h[(size_t) Detect::wrapBin (b)];
+        return m;
+    };
+    double sum = w.scaleFit * scaleShare, weights = w.scaleFit;
+    if (roundTonicTotal > 0.0)
+    {
+        sum += w.tonicEvidence * near (roundTonic) / roundTonicTotal;
+        weights += w.tonicEvidence;
+    }
+    if (roundPriorMost > 0.0)
+    {
+        sum += w.rangeBottom * roundPrior[(size_t) Detect::wrapBin (roundToNearest (tonicCents))] /
+               roundPriorMost;
+        weights += w.rangeBottom;
+    }
+    if (roundPitchTotal > 0.0)
+    {
+        sum += w.sungTonic *
+               std::min (1.0, near (roundPitch) / roundPitchTotal / std::max (1.0e-3, sungTonicShare));
+        weights += w.sungTonic;
+    }
+    if (roundHasFinal)
+    {
+        const double finalWeight = w.finalNote * (roundFinalReleased ? 1.0 : 0.5);
+        const bool onTonic =
+            std::abs (std::remainder (wrapCents (roundFinalCents) - tonicCents, 1200.0)) <= 25.0;
+        sum += onTonic ? finalWeight : 0.0;
+        weights += finalWeight;
+    }
+    return std::clamp (weights > 0.0 ? sum / weights : scaleShare, 0.0, 1.0);
 }
 
 void MaqamDetector::markMissingDegrees (Detect::Result& r, int groupIndex) const
@@ -490,11 +538,13 @@ void MaqamDetector::fillCandidate (Detect::Candidate& c, int groupIndex, const S
 
 double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
 {
-    // Every note sung within a degree's window is compared with the degree, and the root moves by the
-    // trimmed mean of those deviations: each note counts once, however long it was held (one long
-    // final note cannot pull the reference), and the trimming keeps a few notes sung far off (a
-    // passing tone, a slip) from moving it. Neutral degrees are left out (their intonation varies
-    // between traditions) unless too few others were sung.
+    // The stable pitch (or, without tuningFromPitch, every note once) within a degree's window is
+    // compared with the degree, and the root moves by the trimmed mean of those deviations; the
+    // trimming keeps pitches sung far off (a passing tone, a slip) from moving it. The tonic counts
+    // tuningTonicVotes times: performers tune to it (on real performances this brought the tonic's
+    // median error from 4.5 to 4.1 cents on the folds it was chosen on; one vote per note, as before,
+    // suits takes whose every note is scattered alike). Neutral degrees are left out (their
+    // intonation varies between traditions) unless too few others were sung.
     const auto& g = scorer.group (groupIndex);
     // Notes by their bin's offset from the root's whole bin, pooled over the degrees.
     constexpr int reach = ScaleScorer::windowCents + 1;
@@ -505,10 +555,12 @@ double MaqamDetector::refineRoot (int groupIndex, double rootCents) const
     {
         const int kind = g.neutral[d] ? 1 : 0;
         const long long nominal = (long long) rootBin + g.degreeBins[d];
+        const float vote = g.degreeBins[d] == g.tonicBin ? (float) tuningTonicVotes : 1.0f;
+        const auto& notes = tuningFromPitch ? roundPitch : roundNotes;
         int bin = Detect::wrapBin (nominal + g.windowLow[d]);
         for (int offset = g.windowLow[d]; offset <= g.windowHigh[d] + 1; ++offset)
         {
-            const float w = roundNotes[(size_t) bin];
+            const float w = vote * notes[(size_t) bin];
             deviations[kind][offset + reach] += w;
             counts[kind] += w;
             bin = bin + 1 == bins ? 0 : bin + 1;

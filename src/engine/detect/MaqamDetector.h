@@ -87,6 +87,40 @@ public:
     /** Width of the softmax that turns score differences into the confidences (see publishRound()). */
     double confidenceSpread = 0.1;
 
+    /** The confidence that a tonic is right: how many independent cues agree on it, each read as 0..1
+        and averaged with these weights (see tonicAgreement()):
+        - scaleFit: the share of the softmax over every step set's score held by the sets with this
+          tonic (the scorer's own vote, which already weighs the endings);
+        - tonicEvidence: the share of the tonic evidence (phrase endings, low endings, the close) lying
+          within 25 cents of it;
+        - rangeBottom: the range's bottom cue at it, against its most (1 at the bottom, 0 a fourth
+          above);
+        - sungTonic: how much of the stable pitch lies within 25 cents of it, in full from
+          sungTonicShare (a qarar is sung, not only passed);
+        - finalNote: whether the take's final is this pitch class (1 or 0), when the input reached its
+          end; half its weight when the input stopped while a note still sounded.
+        Times the evidence so far, the average reads as the chance that the tonic is right: on real
+        performances (folds chosen on, see docs/detection.md) answers at 0.4-0.6 were right about half
+        the time, at 0.8-1 nineteen times in twenty. A tonic that only the scale fit names reads low,
+        one every cue agrees on reads 1. */
+    struct ConfidenceWeights
+    {
+        double scaleFit = 1.0;
+        double tonicEvidence = 1.0;
+        double rangeBottom = 1.0;
+        double sungTonic = 1.0;
+        double finalNote = 1.0;
+    };
+    ConfidenceWeights confidenceWeights;
+    double sungTonicShare = 0.2;
+
+    /** The tuning (see refineRoot()): the trimmed mean of the deviations of the stable pitch within the
+        windows of the set's degrees from them, each degree's pitch counting as long as it was held
+        (tuningFromPitch; otherwise one vote per note), the tonic's tuningTonicVotes times: a singer
+        and the instruments tune to the qarar. */
+    double tuningTonicVotes = 2.0;
+    bool tuningFromPitch = true;
+
     /** Below this confidence that the tonic is right, a result is marked uncertain (its best guess is
         shown as such, and --maqam auto refuses it): a wrong tonic puts every note on the wrong grid,
         while a wrong entry of the right family usually differs by a step or two. */
@@ -157,6 +191,9 @@ private:
     void startRound();
     bool advanceRound(); // true when the round finished and was published
     void publishRound();
+    /** Cue agreement on a tonic (0..1, before the evidence): see ConfidenceWeights. */
+    double tonicAgreement (double tonicCents, double scaleShare) const;
+    double roundPitchTotal = 0.0, roundTonicTotal = 0.0, roundPriorMost = 0.0; // set by publishRound()
     void fillCandidate (Detect::Candidate& c, int group, const ScaleScorer::Best& best) const;
     double refineRoot (int group, double rootCents) const;
     void measureIntonation (Detect::Candidate& c, double rootCents) const;

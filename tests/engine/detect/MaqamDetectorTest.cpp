@@ -415,6 +415,29 @@ TEST (MaqamDetector, PhraseModelsGiveTheAnswerAMusicianWould)
     }
 }
 
+// The tonic's confidence is how far the cues agree on it: a take whose endings, close, range and
+// scale all name one tonic is given it with confidence; the same melody closing on its fifth has a cue
+// against whatever tonic it proposes, and reads less sure (and below the bar, uncertain).
+TEST (MaqamDetector, TonicConfidenceFallsWhenTheCuesDisagree)
+{
+    PhraseModel agreeing; // 32 s of steady pitch: the evidence is 0.96
+    for (int r = 0; r < 8; ++r)
+        agreeing.phrases.push_back (notes ({0, 200, 350, 500, 700, 500, 350, 200, 0}, 0.35, 1.2));
+    PhraseModel closingOnTheFifth = agreeing;
+    closingOnTheFifth.phrases.push_back (notes ({0, 200, 350, 500, 700}, 0.35, 2.5));
+
+    const auto sure = detectAnalyses (analysesOf (agreeing, 196.0));
+    const auto torn = detectAnalyses (analysesOf (closingOnTheFifth, 196.0));
+    ASSERT_GT (sure.numCandidates, 0);
+    ASSERT_GT (torn.numCandidates, 0);
+    EXPECT_NEAR (std::remainder (1200.0 * std::log2 (sure.candidates[0].tonicHz / 196.0), 1200.0), 0.0, 25.0);
+    EXPECT_GE (sure.candidates[0].tonicConfidence, 0.8);
+    EXPECT_FALSE (sure.uncertain);
+    EXPECT_LT (torn.candidates[0].tonicConfidence, sure.candidates[0].tonicConfidence - 0.1)
+        << "tonic " << torn.candidates[0].tonicHz << " Hz";
+    EXPECT_EQ (torn.uncertain, torn.candidates[0].tonicConfidence < MaqamDetector{}.uncertainBelow);
+}
+
 // The tonic's octave is the one the singer uses most, and no tonic lies below 50 Hz, even for pitches
 // the tracker would never report.
 TEST (MaqamDetector, TonicLiesInTheOctaveSungMostAndNeverBelow50Hz)
