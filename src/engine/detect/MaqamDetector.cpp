@@ -10,6 +10,7 @@ constexpr double maxRestingSeconds = 2.0;  // a very long held note is not worth
 constexpr double risingEndingWeight = 0.5; // an ending reached from below is often a half close
 constexpr double lowestShare = 0.15;       // endings this low in the range count fully as the qarar
 constexpr double middleShare = 0.5;        // and from the median up not at all
+constexpr double heldNoteSeconds = 0.5;    // a note held this long is one the melody dwells on
 constexpr double minTonicHz = 50.0;        // no tonic is proposed below this
 constexpr double trimmedShare = 0.1;       // notes left out at each end of the deviations, for the tuning
 constexpr double degreeMinNotes = 2.0;     // with fewer than twice this on the grid, neutral degrees tune
@@ -65,6 +66,8 @@ void MaqamDetector::prepare (const Detect::ScaleEntry* entries, int numEntries, 
     roundCount.assign (bins, 0u);
     octaveMass.assign ((size_t) (octaves * Detect::numSteps), 0.0f);
     roundOctave.assign (octaveMass.size(), 0.0f);
+    heldOctave.assign (octaveMass.size(), 0.0f);
+    roundHeld.assign (octaveMass.size(), 0.0f);
     restAbsolute.assign ((size_t) restBins, 0.0f);
     roundRestAbsolute.assign ((size_t) restBins, 0.0f);
     roundTonic.assign (bins, 0.0f);
@@ -81,6 +84,7 @@ void MaqamDetector::reset()
     std::fill (noteMass.begin(), noteMass.end(), 0.0f);
     std::fill (pitchCount.begin(), pitchCount.end(), 0u);
     std::fill (octaveMass.begin(), octaveMass.end(), 0.0f);
+    std::fill (heldOctave.begin(), heldOctave.end(), 0.0f);
     std::fill (restAbsolute.begin(), restAbsolute.end(), 0.0f);
     hasFinal = false;
     numClosing = 0;
@@ -103,7 +107,7 @@ void MaqamDetector::push (double hz, double confidence)
     if (out.stable)
         addStable (out.stableCents);
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
-        addNote (out.noteCents);
+        addNote (out.noteCents, out.noteSeconds);
     if (out.resting)
         addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds) *
                                           (out.restingDescended ? 1.0 : risingEndingWeight));
@@ -136,7 +140,7 @@ void MaqamDetector::finishTake()
 {
     const auto out = filter.finishTake();
     if (out.noteEnded && out.noteSeconds >= minNoteSeconds)
-        addNote (out.noteCents);
+        addNote (out.noteCents, out.noteSeconds);
     if (out.resting)
         addResting (out.restingCents, std::min (out.restingSeconds, maxRestingSeconds) *
                                           (out.restingDescended ? 1.0 : risingEndingWeight));
@@ -177,9 +181,15 @@ void MaqamDetector::addStable (double absoluteCents)
     heardSinceRound = true;
 }
 
-void MaqamDetector::addNote (double absoluteCents)
+void MaqamDetector::addNote (double absoluteCents, double seconds)
 {
     addInterpolated (noteMass, wrapCents (absoluteCents), 1.0);
+    if (seconds >= heldNoteSeconds)
+    {
+        const long long q = roundToNearest (std::clamp (absoluteCents, 0.0, octaves * 1200.0 - 26.0) / 50.0);
+        heldOctave[(size_t) std::clamp<long long> (q, 0, octaves * Detect::numSteps - 1)] +=
+            (float) std::min (seconds, maxRestingSeconds);
+    }
     heardSinceRound = true;
 }
 
@@ -209,6 +219,7 @@ void MaqamDetector::startRound()
     std::copy (noteMass.begin(), noteMass.end(), roundNotes.begin());
     std::copy (restAbsolute.begin(), restAbsolute.end(), roundRestAbsolute.begin());
     std::copy (octaveMass.begin(), octaveMass.end(), roundOctave.begin());
+    std::copy (heldOctave.begin(), heldOctave.end(), roundHeld.begin());
     std::copy (pitchCount.begin(), pitchCount.end(), roundCount.begin());
     roundHasFinal = hasFinal;
     roundFinalCents = finalCents;
@@ -272,40 +283,77 @@ void MaqamDetector::gatherTonicEvidence()
     }
 }
 
-void MaqamDetector::gatherRangePrior()
+namespace
 {
-    std::fill (roundPrior.begin(), roundPrior.end(), 0.0f);
-    const double weight = tonicWeights.rangeBottom;
+/** The lowest note of a histogram over absolute pitch (quarter tones above C0) that holds at least
+    share of its mass within a quarter tone either side: that note's centroid, in cents; -1 when none.
+    A few pitches sung lower (a passing tone, a slip of the tracker) do not make a note. */
+double lowestNote (const std::vector<float>& quarterTones, double share)
+{
     double total = 0.0;
-    for (float m : roundOctave)
+    for (float m : quarterTones)
         total += m;
-    if (weight == 0.0 || total <= 0.0)
-        return;
-
-    // The range's bottom: where the stable pitch below reaches rangeBottomShare, interpolated within
-    // its quarter tone (which holds the pitches within 25 cents of it).
-    const double below = rangeBottomShare * total;
-    double cumulative = 0.0, bottom = 0.0;
-    for (int q = 0; q < octaves * Detect::numSteps; ++q)
+    if (total <= 0.0)
+        return -1.0;
+    const int n = (int) quarterTones.size();
+    auto around = [&] (int q, double& mass, double& moment)
     {
-        const double m = roundOctave[(size_t) q];
-        if (cumulative + m >= below && m > 0.0)
+        mass = moment = 0.0;
+        for (int k = std::max (0, q - 1); k <= std::min (n - 1, q + 1); ++k)
         {
-            bottom = 50.0 * q - 25.0 + 50.0 * (below - cumulative) / m;
-            break;
+            mass += quarterTones[(size_t) k];
+            moment += quarterTones[(size_t) k] * (double) k;
         }
-        cumulative += m;
+    };
+    for (int q = 0; q < n; ++q)
+    {
+        double mass = 0.0, moment = 0.0;
+        around (q, mass, moment);
+        if (mass > 0.0 && mass >= share * total)
+        {
+            // The window that found the note may only reach its lower edge: centre it on the note.
+            around ((int) std::lround (moment / mass), mass, moment);
+            return 50.0 * moment / mass;
+        }
     }
+    return -1.0;
+}
+} // namespace
 
-    // In full at the bottom (and up to a semitone under it), falling to nothing a fourth above it.
-    constexpr double semitone = 100.0, fourth = 500.0;
+void MaqamDetector::addBottomPrior (double bottom, double weight)
+{
+    // In full at the bottom (and up to a semitone under it: the bottom can fall within the qarar's own
+    // note), falling to nothing bottomFall above it.
+    constexpr double semitone = 100.0;
+    const double fall = std::max (1.0, tonicWeights.bottomFall);
     for (int b = 0; b < bins; ++b)
     {
         double above = wrapCents ((double) b - bottom);
         if (above >= 1200.0 - semitone)
             above -= 1200.0;
-        roundPrior[(size_t) b] = (float) (weight * std::clamp ((fourth - above) / fourth, 0.0, 1.0));
+        roundPrior[(size_t) b] += (float) (weight * std::clamp ((fall - above) / fall, 0.0, 1.0));
     }
+}
+
+void MaqamDetector::gatherRangePrior()
+{
+    std::fill (roundPrior.begin(), roundPrior.end(), 0.0f);
+    const auto& w = tonicWeights;
+    const double bottom = lowestNote (roundOctave, bottomNoteShare);
+    if (bottom < 0.0)
+        return;
+    addBottomPrior (bottom, w.rangeBottom);
+
+    // Where the melody dwells at the bottom: when the lowest note held long (heldNoteSeconds) is that
+    // same note, the melody rests there rather than passing below its qarar. Until the take has
+    // closed: a final released after it was held finalSeconds speaks for itself.
+    const double held = lowestNote (roundHeld, heldNoteShare);
+    if (w.heldBottom == 0.0 || held < 0.0 || std::abs (held - bottom) > 50.0)
+        return;
+    const double closed = roundHasFinal && roundFinalReleased
+                              ? std::min (1.0, roundFinalSeconds / std::max (0.01, w.finalSeconds))
+                              : 0.0;
+    addBottomPrior (bottom, w.heldBottom * (1.0 - closed));
 }
 
 bool MaqamDetector::advanceRound()

@@ -69,10 +69,15 @@ public:
           stopped while a note still sounded (a take cut off mid-phrase says little about where it
           rests);
         - rangeBottom: the qarar lies at the bottom of the range sung, the dominant a fourth or a fifth
-          higher: a tonic at the range's bottom (the pitch below which rangeBottomShare of the stable
-          pitch lies; up to a semitone under it, as the bottom can fall within the tonic's own note)
-          counts in full, less the higher it lies, none from a fourth above. It needs no ending at
-          all, so it holds where a take's close was not heard. */
+          higher: a tonic at the range's bottom (its lowest note that holds bottomNoteShare of the
+          stable pitch; up to a semitone under it, as the bottom can fall within the tonic's own note)
+          counts in full, less the higher it lies, none from bottomFall (a minor third) above. It
+          needs no ending at all, so it holds where a take's close was not heard;
+        - heldBottom: added to rangeBottom when the lowest note the melody dwells on (held at least
+          half a second) is that same bottom: the melody rests there, rather than passing below its
+          qarar. Only until the take has closed: a released final held finalSeconds silences it. Off
+          (0): it helps the openings of real performances, but live it names the lower fourth of
+          synthetic melodies that dwell below their qarar (see docs/detection.md). */
     struct TonicWeights
     {
         double phraseEndings = 0.6;
@@ -80,8 +85,13 @@ public:
         double finalNote = 1.0;
         double finalSeconds = 1.0;
         double rangeBottom = 0.25;
+        double heldBottom = 0.0;
+        double bottomFall = 300.0;
     };
-    static constexpr double rangeBottomShare = 0.02;
+    /** The range's bottom: the lowest note holding this share of the stable pitch; the lowest held
+        note (at least 0.5 s): this share of the seconds held. */
+    static constexpr double bottomNoteShare = 0.03;
+    static constexpr double heldNoteShare = 0.05;
     TonicWeights tonicWeights;
 
     /** Width of the softmax that turns score differences into the confidences (see publishRound()). */
@@ -155,7 +165,9 @@ private:
     std::vector<float> restAbsolute;        // phrase endings by absolute pitch (restBinCents)
     std::vector<std::uint32_t> pitchCount;  // stable analyses per bin
     std::vector<float> octaveMass;          // octaves x 24 quarter tones: the range sung, in Hz
-    std::vector<float> roundPitch, roundRest, roundNotes, roundRestAbsolute, roundOctave, roundTonic;
+    std::vector<float> heldOctave;          // octaves x 24: seconds of the notes held, by absolute pitch
+    std::vector<float> roundPitch, roundRest, roundNotes, roundRestAbsolute, roundOctave, roundTonic,
+        roundHeld;
     std::vector<float> roundPrior; // the range's bottom as a prior on the tonic's pitch class
     std::vector<std::uint32_t> roundCount;
     double stableCount = 0.0, restTotal = 0.0;
@@ -185,7 +197,8 @@ private:
     void gatherRangePrior();    // roundPrior from the round's copy of the range
     double rangeShareBelow (double absoluteCents) const;
     void markMissingDegrees (Detect::Result& r, int group) const;
-    void addNote (double absoluteCents);
+    void addNote (double absoluteCents, double seconds);
+    void addBottomPrior (double bottom, double weight);
     bool roundDue() const;
     bool enoughStable (double analyses) const { return analyses >= minStableSeconds * perSecond; }
     void startRound();

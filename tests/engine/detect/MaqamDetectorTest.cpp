@@ -356,11 +356,33 @@ PhraseModel dominantResting()
     m.phrases.push_back (notes ({700, 500, 300, 150, 300, 150, 0}, 0.4, 2.5));
     return m;
 }
+
+/** Nahawand whose melody descends a fourth below its qarar and dwells there (the G below C held a
+    second), as many performances do, while its phrases rest on the dominant (the same G an octave up)
+    and the third; only the close comes to rest on the tonic, and it, not the bottom of the range,
+    names it. */
+PhraseModel descendsBelowItsQarar()
+{
+    PhraseModel m;
+    for (int r = 0; r < 4; ++r)
+    {
+        auto down = notes ({0, -100, -300, -500, -300, -100, 0, 200, 300, 500, 700}, 0.4, 1.6);
+        down[3].second = 1.2;
+        m.phrases.push_back (down);
+        m.phrases.push_back (notes ({700, 800, 1000, 1100, 1200, 1000, 800, 700}, 0.3, 1.6));
+        auto again = notes ({300, 200, 0, -100, -300, -500, -300, -100, 0, 200, 300}, 0.35, 1.6);
+        again[5].second = 1.0;
+        m.phrases.push_back (again);
+    }
+    m.phrases.push_back (notes ({700, 500, 300, 200, 0}, 0.4, 2.5));
+    return m;
+}
 } // namespace
 
 // Phrase models and the answer each must give: the tonic where a musician hears it (not on the
-// dominant the upper phrases rest on), ornaments counted at their centre, and no maqam from a take
-// that sang too few pitch classes to show one.
+// dominant the upper phrases rest on, not on the lower fourth a melody dwells on when its close says
+// otherwise), ornaments counted at their centre, and no maqam from a take that sang too few pitch
+// classes to show one.
 TEST (MaqamDetector, PhraseModelsGiveTheAnswerAMusicianWould)
 {
     PhraseModel tonicResting;
@@ -388,6 +410,7 @@ TEST (MaqamDetector, PhraseModelsGiveTheAnswerAMusicianWould)
         {"tonic-resting Rast", tonicResting, rast},
         {"ornamented Hijaz (+-80 c at 6 Hz)", ornamented, hijaz},
         {"two pitch classes", twoPitchClasses, -1},
+        {"Nahawand descending a fourth below its qarar", descendsBelowItsQarar(), nahawand},
     };
     const double tonicHz = 196.0;
     for (const auto& c : cases)
