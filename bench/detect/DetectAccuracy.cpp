@@ -5,11 +5,13 @@
 // intonation, continuous ornaments, male and female ranges, a drone and a doubling line, short takes). Runs
 // each take through the same tracker and detector as mirvane-detect. Usage: mirvane_detect_accuracy
 // [--per-maqam N] [--threads N] [--seed N]
-// [--set clean|20 dB|neutral] [--by-maqam] [--verbose]
+// [--set clean|20 dB|neutral] [--by-maqam] [--verbose] [--knob NAME=V (bench/detect/DetectorKnobs.h)]
 
 #include "MaqamTakes.h"
 #include "core/detect/DetectCatalogue.h"
 #include "engine/detect/TrackedDetection.h"
+
+#include "DetectorKnobs.h"
 
 #include "ParallelFor.h"
 #include "RocArea.h"
@@ -28,6 +30,7 @@
 namespace
 {
 bool verbose = false;
+std::vector<std::pair<std::string, double>> knobs; // --knob NAME=V: settings other than the shipped ones
 constexpr double c0Hz = 16.351597831287414;
 
 struct Take
@@ -101,6 +104,8 @@ Outcome run (const Take& take)
     MaqamTakes::contour (take.spec, &notes);
     TrackedDetection detection;
     detection.prepare (entries.data(), (int) entries.size(), take.spec.sampleRate);
+    for (const auto& [name, value] : knobs)
+        setDetectorKnob (detection.detector, name, value);
     detection.push (audio.data(), (int) audio.size());
     const auto& result = detection.finish();
 
@@ -243,12 +248,25 @@ int main (int argc, char** argv)
             onlySet = argv[++i];
         else if (a == "--by-maqam")
             perMaqamReport = true;
+        else if (a == "--knob" && i + 1 < argc)
+        {
+            MaqamDetector probe;
+            const std::string spec = argv[++i];
+            const auto eq = spec.find ('=');
+            const std::string name = spec.substr (0, eq);
+            if (eq == std::string::npos || !setDetectorKnob (probe, name, 0.0))
+            {
+                std::fprintf (stderr, "unknown setting: %s\n", spec.c_str());
+                return 2;
+            }
+            knobs.emplace_back (name, std::atof (spec.c_str() + eq + 1));
+        }
         else
         {
-            std::fprintf (
-                stderr,
-                "usage: %s [--per-maqam N] [--threads N] [--seed N] [--set NAME] [--by-maqam] [--verbose]\n",
-                argv[0]);
+            std::fprintf (stderr,
+                          "usage: %s [--per-maqam N] [--threads N] [--seed N] [--set NAME] [--by-maqam] "
+                          "[--verbose] [--knob NAME=V]\n",
+                          argv[0]);
             return 2;
         }
     }

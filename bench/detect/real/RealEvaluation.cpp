@@ -207,9 +207,30 @@ void report (const std::vector<RealData::Recording>& recordings,
     for (const auto& v : variants)
     {
         byVariant.push_back (evaluateAll (recordings, mapping, pieces, v, options.threads));
-        if (variants.size() > 1 && options.misses)
-            std::printf ("  variant %-40s objective on all folds read %.3f\n", v.name.c_str(),
-                         objective (byVariant.back(), pieces, folds, -1));
+        if (variants.size() > 1)
+        {
+            // Each variant on every piece read (development: compare them on the folds chosen on).
+            std::printf ("  variant %-40s", v.name.c_str());
+            for (auto c :
+                 {Condition::whole, Condition::excerpt, Condition::firstTwoMinutes, Condition::window})
+            {
+                double n = 0.0, tonic = 0.0, lenient = 0.0, joint = 0.0;
+                for (size_t i = 0; i < pieces.size(); ++i)
+                    if (pieces[i].condition == c)
+                    {
+                        const auto& o = byVariant.back()[i];
+                        n += 1.0;
+                        tonic += o.tonicRight;
+                        lenient += o.lenient;
+                        joint += o.tonicRight && o.lenient;
+                    }
+                if (n > 0.0)
+                    std::printf (" | %s tonic %5.1f lenient %5.1f joint %5.1f", conditionName (c),
+                                 100.0 * tonic / n, 100.0 * lenient / n, 100.0 * joint / n);
+            }
+            std::printf ("\n");
+            std::fflush (stdout);
+        }
     }
 
     // Each fold's outcomes come from the variant that did best on the other folds.

@@ -11,12 +11,16 @@
 // repository, so a second run only detects), --cached-only (only recordings already in the cache),
 // --skip-fold K (leaves fold K out: development runs), --fold K (fold K alone: the held-out figures),
 // --timeline (the timeline on whole recordings, see RealTimeline.h), --frames (the melody tracks fed to the
-// detector as they are, 100 analyses a second: what the tracker changes)
+// detector as they are, 100 analyses a second: what the tracker changes), --sweep NAME=v1,v2,... (settings
+// named as bench/detect/DetectorKnobs.h names them; several --sweep make a grid: each variant is printed
+// on every piece read, and each fold reports the one chosen on the other folds)
 
 #include "RealData.h"
 #include "RealEvaluation.h"
 #include "RealTimeline.h"
 #include "Resynthesis.h"
+
+#include "../DetectorKnobs.h"
 
 #include "core/detect/DetectCatalogue.h"
 #include "engine/TrackerRun.h"
@@ -142,12 +146,16 @@ int main (int argc, char** argv)
             cache = argv[++i];
         else if (a == "--sweep" && i + 1 < argc)
         {
-            // NAME=v1,v2,... of phraseEndings (rest), lowEndings (low), finalNote (final), rangeBottom
-            // (range), confidenceSpread (spread); the confidence's cue weights (cfit, cevidence, crange,
-            // csung, cfinal), and sungTonicShare (sungshare)
+            // NAME=v1,v2,... of a setting named as setDetectorKnob() names it
             const std::string spec = argv[++i];
             const auto eq = spec.find ('=');
             const std::string name = spec.substr (0, eq);
+            MaqamDetector probe;
+            if (eq == std::string::npos || !setDetectorKnob (probe, name, 0.0))
+            {
+                std::fprintf (stderr, "unknown setting: %s\n", spec.c_str());
+                return 2;
+            }
             std::string values = spec.substr (eq + 1);
             std::vector<RealEvaluation::Variant> grown;
             for (size_t from = 0; from <= values.size();)
@@ -164,32 +172,7 @@ int main (int argc, char** argv)
                     {
                         if (previous)
                             previous (d);
-                        if (name == "rest")
-                            d.tonicWeights.phraseEndings = v;
-                        else if (name == "low")
-                            d.tonicWeights.lowEndings = v;
-                        else if (name == "range")
-                            d.tonicWeights.rangeBottom = v;
-                        else if (name == "final")
-                            d.tonicWeights.finalNote = v;
-                        else if (name == "spread")
-                            d.confidenceSpread = v;
-                        else if (name == "cfit")
-                            d.confidenceWeights.scaleFit = v;
-                        else if (name == "cevidence")
-                            d.confidenceWeights.tonicEvidence = v;
-                        else if (name == "crange")
-                            d.confidenceWeights.rangeBottom = v;
-                        else if (name == "csung")
-                            d.confidenceWeights.sungTonic = v;
-                        else if (name == "cfinal")
-                            d.confidenceWeights.finalNote = v;
-                        else if (name == "sungshare")
-                            d.sungTonicShare = v;
-                        else if (name == "tvotes")
-                            d.tuningTonicVotes = v;
-                        else if (name == "tpitch")
-                            d.tuningFromPitch = v > 0.5;
+                        setDetectorKnob (d, name, v);
                     };
                     grown.push_back (base);
                 }
@@ -218,7 +201,8 @@ int main (int argc, char** argv)
             std::fprintf (
                 stderr,
                 "usage: %s [--data DIR] [--threads N] [--rate HZ] [--limit N] [--conditions LIST] "
-                "[--cache DIR] [--skip-fold K] [--fold K] [--frames] [--per-makam] [--misses] [--timeline]\n",
+                "[--cache DIR] [--skip-fold K] [--fold K] [--frames] [--per-makam] [--misses] [--timeline] "
+                "[--sweep NAME=v1,v2,...]\n",
                 argv[0]);
             return 2;
         }
