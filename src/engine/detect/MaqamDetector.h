@@ -103,8 +103,8 @@ public:
           tonic (the scorer's own vote, which already weighs the endings);
         - tonicEvidence: the share of the tonic evidence (phrase endings, low endings, the close) lying
           within 25 cents of it;
-        - rangeBottom: the range's bottom cue at it, against its most (1 at the bottom, 0 a fourth
-          above);
+        - rangeBottom: the range's bottom cue at it, against its most (1 at the bottom, 0 from
+          TonicWeights::bottomFall above it);
         - sungTonic: how much of the stable pitch lies within 25 cents of it, in full from
           sungTonicShare (a qarar is sung, not only passed);
         - finalNote: whether the take's final is this pitch class (1 or 0), when the input reached its
