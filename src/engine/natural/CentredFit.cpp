@@ -1,4 +1,5 @@
 #include "engine/natural/CentredFit.h"
+#include "engine/natural/NormalEquations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,37 +25,21 @@ struct SineFit
 /** Least squares of c + a cos (w t) + b sin (w t) over the points (t in readings). */
 SineFit sineFitAt (const std::vector<double>& t, const std::vector<double>& y, double w)
 {
-    double m[3][3] = {}, v[3] = {};
+    double m[3][4] = {};
     for (size_t k = 0; k < t.size(); ++k)
     {
         const double f[3] = {1.0, std::cos (w * t[k]), std::sin (w * t[k])};
         for (int i = 0; i < 3; ++i)
         {
-            v[i] += f[i] * y[k];
+            m[i][3] += f[i] * y[k];
             for (int j = 0; j < 3; ++j)
                 m[i][j] += f[i] * f[j];
         }
     }
-    // Cramer's rule on the 3 x 3 normal equations.
-    const auto det = [] (const double (&a)[3][3])
-    {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    const double d = det (m);
     SineFit fit;
-    if (!(std::abs (d) > 1e-9 * std::max (1.0, m[0][0] * m[0][0] * m[0][0])))
-        return fit;
     double coef[3];
-    for (int c = 0; c < 3; ++c)
-    {
-        double mc[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                mc[i][j] = j == c ? v[i] : m[i][j];
-        coef[c] = det (mc) / d;
-    }
+    if (!solveNormalEquations<3> (m, coef))
+        return fit;
     for (size_t k = 0; k < t.size(); ++k)
     {
         const double e = y[k] - coef[0] - coef[1] * std::cos (w * t[k]) - coef[2] * std::sin (w * t[k]);

@@ -1,4 +1,5 @@
 #include "engine/natural/NoteCentre.h"
+#include "engine/natural/NormalEquations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,41 +326,6 @@ void NoteCentre::followCrossings (double deviation)
     crossingSign = side;
 }
 
-namespace
-{
-/** Solves the N x N system m x = m[.][N] (normal equations) by elimination with partial pivoting; false when
-    it is singular. */
-template <int N>
-bool solveNormal (const double (&m)[N][N + 1], double (&x)[N])
-{
-    double a[N][N + 1];
-    for (int i = 0; i < N; ++i)
-        for (int j = 0; j <= N; ++j)
-            a[i][j] = m[i][j];
-    for (int col = 0; col < N; ++col)
-    {
-        int pivot = col;
-        for (int r = col + 1; r < N; ++r)
-            if (std::abs (a[r][col]) > std::abs (a[pivot][col]))
-                pivot = r;
-        if (!(std::abs (a[pivot][col]) > 1e-9))
-            return false;
-        for (int j = 0; j <= N; ++j)
-            std::swap (a[col][j], a[pivot][j]);
-        for (int r = 0; r < N; ++r)
-            if (r != col)
-            {
-                const double f = a[r][col] / a[col][col];
-                for (int j = col; j <= N; ++j)
-                    a[r][j] -= f * a[col][j];
-            }
-    }
-    for (int i = 0; i < N; ++i)
-        x[i] = a[i][N] / a[i][i];
-    return true;
-}
-} // namespace
-
 bool NoteCentre::fitAcrossChange()
 {
     // Least squares of c_before, c_now + a cos(w t) + b sin(w t): the two notes' centres and one vibrato that
@@ -412,7 +378,7 @@ bool NoteCentre::fitAcrossChange()
             c = nextC;
         }
         if (newCount < carryMinShare * periodAnalyses || oldCount < 0.5 * periodAnalyses ||
-            !solveNormal<4> (m, x))
+            !solveNormalEquations<4> (m, x))
             return false;
         double explained = 0.0;
         for (int i = 0; i < 4; ++i)
@@ -494,7 +460,7 @@ bool NoteCentre::fitOnset()
             c = nextC;
         }
         double x[3];
-        if (n < onsetShare * period || !solveNormal<3> (m, x) || x[0] < lowest || x[0] > highest)
+        if (n < onsetShare * period || !solveNormalEquations<3> (m, x) || x[0] < lowest || x[0] > highest)
             continue;
         const double rms =
             std::sqrt (std::max (0.0, syy - (x[0] * m[0][3] + x[1] * m[1][3] + x[2] * m[2][3])) / n);

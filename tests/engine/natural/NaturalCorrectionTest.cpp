@@ -258,14 +258,10 @@ TEST (NaturalCorrection, NeverAllocates)
 {
     const auto x = NaturalTakes::trill (rate, 0, 3, 8.0, 0.5, 10.0).samples;
     PsolaShifter s;
-    s.prepare (rate, 4096);
-    PsolaShifter::Settings settings;
-    settings.natural = 1.0f;
-    s.setSettings (settings);
-    bool on[24] = {}, bypass[24] = {};
-    for (int d : NaturalTakes::bayatiDegrees)
-        on[d] = true;
-    s.setScale (on, bypass, NaturalTakes::rootD());
+    BayatiRun run;
+    run.sampleRate = rate;
+    run.natural = 1.0f;
+    run.prepare (s, 4096);
     std::vector<float> buffer = x;
     AllocationGuard guard;
     std::size_t i = 0;

@@ -203,14 +203,10 @@ TEST (TakeCentres, EngineWithCentresIsExactAtZeroAndNeverAllocates)
     }
     PsolaShifter s;
     s.setCentreSource (&centres);
-    s.prepare (takeRate, 4096);
-    PsolaShifter::Settings settings;
-    settings.natural = 1.0f;
-    s.setSettings (settings);
-    bool on[24] = {}, bypass[24] = {};
-    for (int d : NaturalTakes::bayatiDegrees)
-        on[d] = true;
-    s.setScale (on, bypass, NaturalTakes::rootD());
+    BayatiRun run;
+    run.sampleRate = takeRate;
+    run.natural = 1.0f;
+    run.prepare (s, 4096);
     std::vector<float> buffer = x;
     AllocationGuard guard;
     for (std::size_t i = 0; i < buffer.size(); i += 512)
